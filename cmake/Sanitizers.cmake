@@ -1,0 +1,5 @@
+if(NOT TESSEL_SANITIZE STREQUAL "")
+  string(REPLACE ";" "," _tessel_san "${TESSEL_SANITIZE}")
+  add_compile_options(-fsanitize=${_tessel_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_tessel_san})
+endif()
