@@ -73,7 +73,7 @@ void CopyToCharField(std::string_view text, char8* field, size_t n) {
         cut = n - 1;
         while (cut > 0 && isContinuation(static_cast<unsigned char>(text[cut]))) --cut;
     }
-    std::memcpy(field, text.data(), cut);
+    if (cut > 0) std::memcpy(field, text.data(), cut);
     std::memset(field + cut, 0, n - cut);
 }
 

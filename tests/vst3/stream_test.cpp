@@ -61,7 +61,7 @@ private:
         }
         const int64_t avail = std::max<int64_t>(0, static_cast<int64_t>(s.data.size()) - s.pos);
         const int32 k = static_cast<int32>(std::min<int64_t>(n, avail));
-        std::memcpy(buffer, s.data.data() + s.pos, static_cast<size_t>(k));
+        if (k > 0) std::memcpy(buffer, s.data.data() + s.pos, static_cast<size_t>(k));
         s.pos += k;
         if (s.leaveCountUnset) return kResultOk;
         if (got) *got = s.reportedCount ? *s.reportedCount : k;

@@ -48,6 +48,9 @@ TEST(Vst3Text, CharFieldArrayOverloadUsesTheWholeArray) {
     std::memset(field, 'x', sizeof field);
     CopyToCharField("abcdefghij", field);
     EXPECT_EQ(std::string(field, 8), std::string("abcdefg\0", 8));
+    // A view without data zero-fills the field.
+    CopyToCharField(std::string_view(), field);
+    EXPECT_EQ(std::string(field, 8), std::string(8, '\0'));
 }
 
 struct U16Case {
