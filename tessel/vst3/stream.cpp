@@ -113,7 +113,9 @@ Result<std::vector<uint8_t>> StreamWrapper::ReadAll() {
         return std::vector<uint8_t>();
     }
     if (*e - *p > kReadAllLimit) return CodeError(kCodeInvalidLength);
-    if (!Seek(*p, kIBSeekSet)) return readChunked();
+    // The stream now stands at its end; reading on from there would return
+    // nothing and look like an empty stream, so the failure is the result.
+    if (Result<int64_t> back = Seek(*p, kIBSeekSet); !back) return back.error();
 
     std::vector<uint8_t> data(static_cast<size_t>(*e - *p));
     size_t got = 0;

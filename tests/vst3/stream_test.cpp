@@ -356,6 +356,21 @@ TEST(Vst3StreamReadAll, AtTheEndSeeksBackAndReturnsNothing) {
     EXPECT_EQ(failed.error().message(), "vst3: stream seek failed with tresult 0x00000001");
 }
 
+// Seeking back to the start position after finding the end fails: the
+// stream stands at its end, so the failure is reported instead of an empty
+// result.
+TEST(Vst3StreamReadAll, FailedSeekBackIsAnError) {
+    FakeStream s(bytes(100));
+    s.pos = 10;
+    s.failSeekCall = 1;
+    StreamWrapper w(s.stream());
+    Result<std::vector<uint8_t>> got = w.ReadAll();
+    ASSERT_FALSE(got.ok());
+    EXPECT_TRUE(is(got.error(), ErrStreamFailure));
+    EXPECT_EQ(got.error().message(), "vst3: stream seek failed with tresult 0x00000001");
+    EXPECT_TRUE(s.readRequests.empty());
+}
+
 TEST(Vst3StreamReadAll, ReadErrorsAndShortStreams) {
     // The stream claims more than it holds: the result is what was read.
     FakeStream shortStream(bytes(50));
