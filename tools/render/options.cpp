@@ -1,0 +1,131 @@
+#include "tools/render/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "tools/render/failure.h"
+
+namespace transpona::render {
+
+double ParseSemitones(std::string_view text, std::string_view option) {
+    const std::string s(text);
+    char* end = nullptr;
+    errno = 0;
+    const double v = s.empty() ? 0.0 : std::strtod(s.c_str(), &end);
+    if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) {
+        throw UsageError(fmt::format("{} needs a number of semitones, not \"{}\"", option, s));
+    }
+    if (v < kMinSemitones || v > kMaxSemitones) {
+        throw UsageError(fmt::format("{} {} is outside -12..12 semitones", option, s));
+    }
+    return v;
+}
+
+int32_t ParseBlock(std::string_view text) {
+    const std::string s(text);
+    char* end = nullptr;
+    errno = 0;
+    const long v = s.empty() ? 0 : std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || v < 1 || v > kMaxBlock) {
+        throw UsageError(fmt::format("--block needs a whole number of frames in 1..{}, not \"{}\"", kMaxBlock, s));
+    }
+    return static_cast<int32_t>(v);
+}
+
+std::string UsageText() {
+    return "usage: transpona-render [IN] [OUT] [--semitones S] [--ramp-to S2] [--block N]\n"
+           "                        [--plugin PATH] [--info] [--help]\n"
+           "\n"
+           "Shifts the pitch of IN by S semitones (-12..12) through the Transpona plug-in\n"
+           "and writes OUT; output and input line up sample for sample and have the same\n"
+           "length. Without IN a built-in phrase is rendered (S defaults to +5 then) to\n"
+           "OUT, or to ./transpona-demo.wav. The output's path is printed on stdout.\n"
+           "\n"
+           "  --semitones S   the shift; required when rendering a file\n"
+           "  --ramp-to S2    automate the shift linearly from S to S2 across the file\n"
+           "  --block N       frames per process call, 1..16384 (default 1024)\n"
+           "  --plugin PATH   the .vst3 bundle or the module inside it\n"
+           "  --info          describe the plug-in (factory, class, buses, parameters,\n"
+           "                  latency) and render nothing; IN, if given, sets the rate\n"
+           "  --help          this text\n"
+           "\n"
+           "Formats: what libsndfile reads; OUT's extension picks the output format\n"
+           "(.wav .flac .aiff .au .caf .w64 .rf64 .ogg .opus .mp3). Mono and stereo only.\n";
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+    Options o;
+    std::vector<std::string> positional;
+    bool semitonesGiven = false;
+    bool onlyPositional = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyPositional || a.empty() || a[0] != '-' || a == "-") {
+            positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string name = a;
+        std::optional<std::string> inlineValue;
+        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = a.substr(0, eq);
+            inlineValue = a.substr(eq + 1);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw UsageError(fmt::format("{} needs a value", name));
+            return args[++i];
+        };
+        auto flag = [&]() {
+            if (inlineValue) throw UsageError(fmt::format("{} takes no value", name));
+        };
+        if (name == "--semitones" || name == "-s") {
+            o.semitones = ParseSemitones(value(), "--semitones");
+            semitonesGiven = true;
+        } else if (name == "--ramp-to") {
+            o.rampTo = ParseSemitones(value(), "--ramp-to");
+        } else if (name == "--block" || name == "-b") {
+            o.block = ParseBlock(value());
+        } else if (name == "--plugin" || name == "-p") {
+            o.plugin = value();
+            if (o.plugin->empty()) throw UsageError("--plugin needs a path");
+        } else if (name == "--info") {
+            flag();
+            o.info = true;
+        } else if (name == "--help" || name == "-h") {
+            flag();
+            o.help = true;
+        } else {
+            throw UsageError(fmt::format("unknown option \"{}\" (see --help)", a));
+        }
+    }
+    if (o.help) return o;
+    if (positional.size() > 2) {
+        throw UsageError(fmt::format("too many arguments: \"{}\" (see --help)", positional[2]));
+    }
+    if (positional.size() == 2) {
+        o.input = positional[0];
+        o.output = positional[1];
+    } else if (positional.size() == 1) {
+        if (o.info) {
+            o.input = positional[0];
+        } else {
+            o.output = positional[0];
+        }
+    } else if (!o.info) {
+        o.output = kDemoOutput;
+    }
+    if (o.input && !o.info && !semitonesGiven) {
+        throw UsageError("--semitones is required when rendering a file");
+    }
+    if (!o.info && o.output.empty()) throw UsageError("the output path is empty");
+    return o;
+}
+
+}  // namespace transpona::render

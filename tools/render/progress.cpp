@@ -1,0 +1,74 @@
+#include "tools/render/progress.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace transpona::render {
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+size_t FormatProgress(char* buf, size_t n, int64_t done, int64_t total, double sampleRate) {
+    if (n == 0) return 0;
+    const double fraction = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 1.0;
+    const int filled = static_cast<int>(fraction * kBarWidth);
+    char bar[kBarWidth + 1];
+    for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '-';
+    bar[kBarWidth] = '\0';
+    const double rate = sampleRate > 0 ? sampleRate : 1.0;
+    const long doneS = static_cast<long>(static_cast<double>(std::min(done, total)) / rate);
+    const long totalS = static_cast<long>(static_cast<double>(total) / rate);
+    const int w = std::snprintf(buf, n, "[%s] %3d%%  %ld:%02ld / %ld:%02ld", bar, static_cast<int>(fraction * 100.0),
+                                doneS / 60, doneS % 60, totalS / 60, totalS % 60);
+    return w < 0 ? 0 : std::min(static_cast<size_t>(w), n - 1);
+}
+
+ProgressBar::ProgressBar(std::FILE* out, bool enabled, int64_t total, double sampleRate, Clock clock,
+                         double interval)
+    : out_(out),
+      enabled_(enabled && out != nullptr),
+      total_(total),
+      sampleRate_(sampleRate),
+      clock_(clock ? std::move(clock) : Clock(SteadySeconds)),
+      interval_(interval) {
+    // A render that ends within the first interval shows no bar at all.
+    if (enabled_) last_ = clock_();
+}
+
+void ProgressBar::Update(int64_t done) {
+    if (!enabled_) return;
+    done_ = done;
+    const double now = clock_();
+    if (now - last_ < interval_) return;
+    last_ = now;
+    Draw(done);
+}
+
+void ProgressBar::Finish() {
+    if (!enabled_ || draws_ == 0) return;
+    Draw(std::max(done_, total_));
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+void ProgressBar::Draw(int64_t done) {
+    char line[128];
+    const size_t len = FormatProgress(line, sizeof line, done, total_, sampleRate_);
+    std::fputc('\r', out_);
+    std::fwrite(line, 1, len, out_);
+    std::fflush(out_);
+    ++draws_;
+}
+
+bool ProgressBar::StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace transpona::render
