@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tessel/param/registry.h"
+
 namespace tessel::process {
 namespace {
 
@@ -107,6 +109,13 @@ void Context::AddParameterChange(const ParameterChange& change) {
 void Context::SortParameterChanges() {
     if (changeCount < 2) return;
     stableSortByOffset(paramChanges.data(), sortBuffer.data(), size_t(changeCount));
+}
+
+void Context::ApplyParameterChange(uint32_t paramID, int32_t sampleOffset, double value) {
+    (void)sampleOffset;
+    if (!params) return;
+    auto [param, ok] = params->GetOK(paramID);
+    if (ok && param) param->SetNormalized(value);
 }
 
 }  // namespace tessel::process

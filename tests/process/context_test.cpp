@@ -1,10 +1,14 @@
 #include "tessel/process/context.h"
 
 #include "tessel/bus/builder.h"
+#include "tessel/param/builder.h"
+#include "tessel/param/registry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +219,40 @@ TEST(Process, AttachBusesMirrorsTheConfiguration) {
     ASSERT_TRUE(config->SetBusActive(0, 0, 1, false).ok());
     EXPECT_FALSE(ctx.Buses->InputBuses[1].BusInfo.Active());
     EXPECT_TRUE(ctx.Buses->InputBuses[0].BusInfo.Active());
+}
+
+TEST(Process, ApplyParameterChange) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        bool withRegistry;
+        uint32_t id;
+        double value;
+        double param0, param1;  // normalised values afterwards; both start at 0.25
+    };
+    const Case cases[] = {
+        {"registered id", true, 1, 0.75, 0.25, 0.75},
+        {"other registered id", true, 0, 0.5, 0.5, 0.25},
+        {"clamped above", true, 1, 3.0, 0.25, 1.0},
+        {"clamped below", true, 0, -0.5, 0.0, 0.25},
+        {"NaN ignored", true, 1, nan, 0.25, 0.25},
+        {"infinity ignored", true, 0, -inf, 0.25, 0.25},
+        {"unregistered id", true, 7, 0.9, 0.25, 0.25},
+        {"no registry", false, 1, 0.9, 0.25, 0.25},
+    };
+    for (const Case& c : cases) {
+        auto registry = std::make_shared<param::Registry>();
+        auto p0 = param::Builder(0, "Zero").MustBuild();
+        auto p1 = param::Builder(1, "One").MustBuild();
+        p0->SetNormalized(0.25);
+        p1->SetNormalized(0.25);
+        ASSERT_TRUE(registry->Add({p0, p1}).ok());
+        Context ctx(64, 128, c.withRegistry ? registry : nullptr);
+        ctx.ApplyParameterChange(c.id, 17, c.value);
+        EXPECT_EQ(p0->Normalized(), c.param0) << c.what;
+        EXPECT_EQ(p1->Normalized(), c.param1) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "allocation_counter.h"
 #include "tessel/bus/configuration.h"
+#include "tessel/param/builder.h"
+#include "tessel/param/registry.h"
 #include "tessel/process/context.h"
 
 namespace tessel::process {
@@ -11,7 +13,7 @@ namespace {
 
 // One block as the audio bridge runs it, using only storage made at set-up:
 // clear, refill channels, events and changes up to capacity (and beyond,
-// where the array coalesces), sort, read back.
+// where the array coalesces), sort, apply, read back.
 void RunBlock(Context& ctx, std::vector<float>& left, std::vector<float>& right, std::vector<midi::Event>& outputEvents,
               int block) {
     ctx.ResetParameterChanges();
@@ -49,6 +51,9 @@ void RunBlock(Context& ctx, std::vector<float>& left, std::vector<float>& right,
         ctx.AddParameterChange({uint32_t(i % 3), 0.5, capacity - i});
     }
     ctx.SortParameterChanges();
+    for (const ParameterChange& c : ctx.ParameterChanges()) {
+        ctx.ApplyParameterChange(c.ParamID, c.SampleOffset, c.Value + 0.001 * block);
+    }
 
     outputEvents.clear();
     ctx.Events().outputQueue.AppendAllEvents(outputEvents);
@@ -56,7 +61,10 @@ void RunBlock(Context& ctx, std::vector<float>& left, std::vector<float>& right,
 
 TEST(Process, BlockOperationsDoNotAllocate) {
     auto config = std::make_shared<bus::Configuration>(bus::NewEffectStereo());
-    Context ctx(512, 512);
+    auto registry = std::make_shared<param::Registry>();
+    auto watched = param::Builder(2, "Two").MustBuild();
+    ASSERT_TRUE(registry->Add({param::Builder(0, "Zero").MustBuild(), param::Builder(1, "One").MustBuild(), watched}).ok());
+    Context ctx(512, 512, registry);
     ctx.AttachBuses(config);
     ctx.Events().ReserveOutputEvents(256);
     std::vector<float> left(512), right(512);
@@ -76,6 +84,7 @@ TEST(Process, BlockOperationsDoNotAllocate) {
     EXPECT_EQ(ctx.CoalescedCount(), 50);
     EXPECT_EQ(ctx.Events().inputQueue.Len(), 128u);
     EXPECT_EQ(outputEvents.size(), 256u);
+    EXPECT_DOUBLE_EQ(watched->Normalized(), 0.504);
     EXPECT_LE(ctx.ParameterChanges().front().SampleOffset, ctx.ParameterChanges().back().SampleOffset);
 }
 
