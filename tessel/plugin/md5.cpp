@@ -66,6 +66,7 @@ void Md5::block(const uint8_t* chunk) {
 }
 
 void Md5::update(const uint8_t* data, size_t size) {
+    if (size == 0) return;  // data may be null
     totalBytes_ += size;
     if (pendingSize_ > 0) {
         size_t take = std::min(size, pending_.size() - pendingSize_);
