@@ -31,7 +31,7 @@ void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
-namespace tessel::testing {
+namespace tessel::testutil {
 
 AllocationScope::AllocationScope() {
     allocations.store(0);
@@ -40,4 +40,4 @@ AllocationScope::AllocationScope() {
 AllocationScope::~AllocationScope() { counting.store(false); }
 size_t AllocationScope::count() const { return allocations.load(); }
 
-}  // namespace tessel::testing
+}  // namespace tessel::testutil

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace tessel::testing {
+namespace tessel::testutil {
 
 // Counts global operator new calls made while a scope is open (any thread).
 class AllocationScope {
@@ -14,4 +14,4 @@ public:
     size_t count() const;
 };
 
-}  // namespace tessel::testing
+}  // namespace tessel::testutil

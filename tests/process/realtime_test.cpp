@@ -74,7 +74,7 @@ TEST(Process, BlockOperationsDoNotAllocate) {
 
     size_t allocations = 0;
     {
-        testing::AllocationScope scope;
+        testutil::AllocationScope scope;
         for (int block = 1; block <= 4; ++block) RunBlock(ctx, left, right, outputEvents, block);
         allocations = scope.count();
     }
