@@ -453,7 +453,9 @@ TEST(StateXMessages, EveryMessageIsExact) {
     for (const MessageCase& c : cases) {
         ASSERT_FALSE(c.st.ok()) << c.what;
         EXPECT_EQ(c.st.message(), c.want) << c.what;
-        if (c.sentinel != nullptr) EXPECT_TRUE(is(c.st, *c.sentinel)) << c.what;
+        if (c.sentinel != nullptr) {
+            EXPECT_TRUE(is(c.st, *c.sentinel)) << c.what;
+        }
     }
 }
 
