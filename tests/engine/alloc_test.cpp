@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -166,6 +167,8 @@ struct RealtimeCase {
   uint32_t channels;
   uint32_t block;
 };
+
+void PrintTo(const RealtimeCase& c, std::ostream* os) { *os << c.rate << " Hz " << c.channels << " ch block " << c.block; }
 
 class EngineRealtimeRun : public ::testing::TestWithParam<RealtimeCase> {};
 

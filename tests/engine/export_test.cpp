@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -100,6 +101,8 @@ struct FrequencyCase {
   const char* name;
 };
 
+void PrintTo(const FrequencyCase& c, std::ostream* os) { *os << c.name; }
+
 class EngineExportFrequency : public EngineExport, public ::testing::WithParamInterface<FrequencyCase> {};
 
 // Runs `seconds` of a stereo 440 Hz sine through a stream and returns the
@@ -142,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Ratios, EngineExportFrequency,
                                            FrequencyCase{44100, 2.0f, "r44100_up_octave"},
                                            FrequencyCase{48000, 0.5f, "r48000_down_octave"},
                                            FrequencyCase{48000, 1.3348398f, "r48000_up_fourth"},
-                                           FrequencyCase{48000, 2.0f, "r48000_up_octave"}),
+                                           FrequencyCase{48000, 2.0f, "r48000_up_octave"},
+                                           FrequencyCase{44100, 0.8908987f, "r44100_down_tone"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class EngineExportLength : public EngineExport, public ::testing::WithParamInterface<FrequencyCase> {};

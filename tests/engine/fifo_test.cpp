@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <new>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct CapacityCase {
   uint32_t stereoFrames;
   uint32_t monoFrames;
 };
+
+void PrintTo(const CapacityCase& c, std::ostream* os) { *os << "bound " << c.bound; }
 
 class EngineFifoCapacity : public ::testing::TestWithParam<CapacityCase> {};
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <limits>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct CreateCase {
   uint32_t maxFrames;
   bool accepted;
 };
+
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << "create(" << c.rate << ", " << c.channels << ", " << c.maxFrames << ")"; }
 
 class EngineInterfaceCreate : public ::testing::TestWithParam<CreateCase> {};
 
@@ -66,6 +69,8 @@ struct BoundCase {
   uint32_t bytes;
 };
 
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.rate << " Hz block " << c.maxFrames; }
+
 class EngineInterfaceBound : public ::testing::TestWithParam<BoundCase> {};
 
 TEST_P(EngineInterfaceBound, EveryFifoIsSizedFromRateAndBlock) {
@@ -98,6 +103,8 @@ struct PitchCase {
   float ratio;
   int32_t result;
 };
+
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << "ratio " << c.ratio; }
 
 class EngineInterfacePitch : public ::testing::TestWithParam<PitchCase> {};
 
@@ -158,6 +165,8 @@ struct SettingCase {
   int32_t result;
   int32_t readBack;  // get_setting(id) afterwards
 };
+
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << "set(" << c.id << ", " << c.value << ")"; }
 
 class EngineInterfaceSetting : public ::testing::TestWithParam<SettingCase> {};
 

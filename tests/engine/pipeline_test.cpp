@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,8 @@ struct PitchCase {
   float tempo;
   bool stretcherFirst;
 };
+
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << "pitch " << c.pitch; }
 
 class EnginePipelinePitch : public ::testing::TestWithParam<PitchCase> {};
 

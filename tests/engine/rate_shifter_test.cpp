@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -102,6 +103,8 @@ struct CutoffCase {
   double cutoff;
 };
 
+void PrintTo(const CutoffCase& c, std::ostream* os) { *os << "rate " << c.rate; }
+
 class EngineRateCutoff : public ::testing::TestWithParam<CutoffCase> {};
 
 TEST_P(EngineRateCutoff, FollowsTheRate) {
@@ -121,6 +124,8 @@ struct EvaluateCase {
   bool sse;
   uint32_t written;
 };
+
+void PrintTo(const EvaluateCase& c, std::ostream* os) { *os << c.frames << " frames " << c.channels << " ch " << (c.sse ? "sse" : "base"); }
 
 class EngineRateEvaluate : public ::testing::TestWithParam<EvaluateCase> {};
 
@@ -243,6 +248,8 @@ struct LengthCase {
   float rate;
   uint32_t channels;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << "rate " << c.rate << " ch " << c.channels; }
 
 class EngineRateLength : public ::testing::TestWithParam<LengthCase> {};
 

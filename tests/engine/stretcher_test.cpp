@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -67,6 +68,8 @@ struct OverlapCase {
   int frames;
 };
 
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.sampleRate << " Hz " << c.overlapMs << " ms"; }
+
 class EngineStretchOverlap : public ::testing::TestWithParam<OverlapCase> {};
 
 TEST_P(EngineStretchOverlap, RoundsToMultipleOfEightAtLeastSixteen) {
@@ -87,6 +90,8 @@ struct TimingCase {
   int sequenceMs;
   int seekMs;
 };
+
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << "tempo " << c.tempo; }
 
 class EngineStretchTiming : public ::testing::TestWithParam<TimingCase> {};
 
@@ -154,6 +159,8 @@ struct SkipCase {
   float skipPerStep;
   std::vector<uint32_t> consumed;
 };
+
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << "tempo " << c.tempo; }
 
 class EngineStretchSkip : public ::testing::TestWithParam<SkipCase> {};
 
@@ -267,6 +274,8 @@ struct ShortSequenceCase {
   int channels;
 };
 
+void PrintTo(const ShortSequenceCase& c, std::ostream* os) { *os << c.sampleRate << " Hz seq " << c.sequenceMs << " ms overlap " << c.overlapMs << " ms ch " << c.channels; }
+
 class EngineStretchShortSequence : public ::testing::TestWithParam<ShortSequenceCase> {};
 
 TEST_P(EngineStretchShortSequence, StaysInsideInputAndKeepsLength) {
@@ -304,6 +313,8 @@ struct QuickCase {
   int channels;
   int misalign;  // frames added to an aligned input pointer
 };
+
+void PrintTo(const QuickCase& c, std::ostream* os) { *os << c.sampleRate << " Hz seek " << c.seekMs << " ms ch " << c.channels << " misalign " << c.misalign; }
 
 class EngineStretchQuick : public ::testing::TestWithParam<QuickCase> {};
 
