@@ -39,10 +39,7 @@ ProgressBar::ProgressBar(std::FILE* out, bool enabled, int64_t total, double sam
       total_(total),
       sampleRate_(sampleRate),
       clock_(clock ? std::move(clock) : Clock(SteadySeconds)),
-      interval_(interval) {
-    // A render that ends within the first interval shows no bar at all.
-    if (enabled_) last_ = clock_();
-}
+      interval_(interval) {}
 
 void ProgressBar::Update(int64_t done) {
     if (!enabled_) return;
@@ -69,6 +66,10 @@ void ProgressBar::Draw(int64_t done) {
     ++draws_;
 }
 
-bool ProgressBar::StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool ProgressBar::Wanted(std::FILE* stream, int64_t frames, double sampleRate) {
+    constexpr double kLongSeconds = 30.0;
+    return stream != nullptr && ::isatty(::fileno(stream)) == 1 &&
+           static_cast<double>(frames) >= kLongSeconds * sampleRate;
+}
 
 }  // namespace transpona::render

@@ -1,7 +1,7 @@
 #pragma once
 
-// A progress bar on stderr for long renders: drawn only on a terminal,
-// first after `interval` seconds and then at most once per interval.
+// A progress bar on stderr for long renders: drawn at the first update and
+// then at most once per `interval` seconds.
 
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +28,9 @@ public:
 
     int draws() const { return draws_; }
 
-    // True when stderr is a terminal.
-    static bool StderrIsTerminal();
+    // True when the renderer should show a bar: the stream is a terminal
+    // and the render is long enough to wait for.
+    static bool Wanted(std::FILE* stream, int64_t frames, double sampleRate);
 
 private:
     void Draw(int64_t done);

@@ -94,7 +94,7 @@ int Render(const Options& o, std::FILE* out, std::FILE* err) {
                                : Ramp(o.semitones);
     PluginBlockProcessor processor(instance, *parameter, ramp, rate, o.block);
     SoundWriter writer(o.output, format, channels, rate, static_cast<size_t>(o.block));
-    ProgressBar bar(err, ::isatty(::fileno(err)) == 1, frames + latency, rate);
+    ProgressBar bar(err, ProgressBar::Wanted(err, frames, rate), frames + latency, rate);
     RenderAligned(*source, writer, processor, o.block, latency, [&bar](int64_t done) { bar.Update(done); });
     bar.Finish();
     writer.Commit();
