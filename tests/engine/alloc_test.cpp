@@ -140,6 +140,9 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 
 namespace {
 
+// Keeps the compiler from eliding the probe allocations below.
+void* volatile escaped = nullptr;
+
 bool mallocCounted() {
 #ifdef ENGINE_TEST_SANITIZED
   return false;
@@ -152,9 +155,9 @@ bool mallocCounted() {
 TEST(EngineRealtime, CountersSeeAllocations) {
   counting = true;
   auto* p = new std::vector<int>(100);
-  void* m = std::malloc(64);
+  escaped = std::malloc(64);
   counting = false;
-  std::free(m);
+  std::free(escaped);
   delete p;
   EXPECT_GE(newCalls.exchange(0), 1);
   if (mallocCounted()) {
@@ -219,9 +222,9 @@ TEST(EngineRealtime, MallocIsCountedInThisBuild) {
     GTEST_SKIP() << "the sanitizer runtime owns malloc in this build; only operator new is counted";
   }
   counting = true;
-  void* m = std::calloc(4, 4);
+  escaped = std::calloc(4, 4);
   counting = false;
-  std::free(m);
+  std::free(escaped);
   EXPECT_EQ(mallocCalls.exchange(0), 1);
 }
 
