@@ -86,7 +86,9 @@ TEST(RenderAlignment, OutputMatchesInputForEveryLatencyAndBlock) {
                     EXPECT_EQ(proc.calls[k].first, pos);
                     EXPECT_LE(proc.calls[k].second, block);
                     EXPECT_GT(proc.calls[k].second, 0);
-                    if (k + 1 < proc.calls.size()) EXPECT_EQ(proc.calls[k].second, block);
+                    if (k + 1 < proc.calls.size()) {
+                        EXPECT_EQ(proc.calls[k].second, block);
+                    }
                     pos += proc.calls[k].second;
                 }
                 EXPECT_EQ(pos, frames + latency);

@@ -138,7 +138,9 @@ TEST_F(FakeModule, RampRunsLinearlyFromStartToEndAcrossTheFile) {
             const double line = -12.0 + slope * static_cast<double>(i);
             ASSERT_LE(trace[i], line + 1e-4) << i;
             ASSERT_GE(trace[i], line - slope * grid - 1e-4) << i;
-            if (i % static_cast<size_t>(grid) == 0) ASSERT_NEAR(trace[i], line, 1e-4) << i;
+            if (i % static_cast<size_t>(grid) == 0) {
+                ASSERT_NEAR(trace[i], line, 1e-4) << i;
+            }
         }
         for (size_t i = frames; i < trace.size(); ++i) ASSERT_FLOAT_EQ(trace[i], 12.0f);
     }

@@ -29,7 +29,7 @@ std::string FlagList(uint32 flags, std::initializer_list<std::pair<uint32, const
         if (!s.empty()) s += ", ";
         s += fmt::format("0x{:X}", rest);
     }
-    return fmt::format("0x{:X}{}", flags, s.empty() ? "" : " (" + s + ")");
+    return s.empty() ? fmt::format("0x{:X}", flags) : fmt::format("0x{:X} ({})", flags, s);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ void PrintInfo(std::FILE* out, const PluginModule& module, const std::vector<Cla
         fmt::print(out, "      range: {} .. {}  steps: {}  unit id: {}\n", lo, hi, p.stepCount, p.unitId);
         fmt::print(out, "      flags: {}\n", ParameterFlagsText(p.flags));
         fmt::print(out, "      default: {} (normalised {})  display: {}\n", defPlain, p.defaultNormalizedValue,
-                   haveText ? "\"" + FromString128(text) + "\"" : "(none)");
+                   haveText ? fmt::format("\"{}\"", FromString128(text)) : std::string("(none)"));
     }
 
     const uint32 latency = instance.Latency();

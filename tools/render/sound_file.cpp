@@ -132,7 +132,7 @@ int OutputFormatFor(const std::string& path, std::optional<int> inputFormat, int
 SoundWriter::SoundWriter(const std::string& path, int format, int channels, int sampleRate, size_t maxFrames)
     : path_(path), channels_(channels) {
     const std::filesystem::path p(path);
-    temporary_ = (p.parent_path() / ("." + p.filename().string() + fmt::format(".partial-{}", ::getpid()))).string();
+    temporary_ = (p.parent_path() / fmt::format(".{}.partial-{}", p.filename().string(), ::getpid())).string();
     SF_INFO sf{};
     sf.format = format;
     sf.channels = channels;
