@@ -92,6 +92,11 @@ Status Manager::Save(Writer& w) const {
     }
     MemoryWriter buf;
     if (Status st = customSave(buf); !st) return Errorf("save custom state: {}", st);
+    // Load refuses a longer block, so such a blob could never be restored.
+    if (buf.bytes().size() > kMaxCustomLength) {
+        return Errorf("save custom state: {}", Errorf("{}: custom state length {} exceeds limit {}", ErrInvalidFormat,
+                                                      buf.bytes().size(), kMaxCustomLength));
+    }
     if (Status st = writeNumber<uint32_t>(w, 1); !st) return Errorf("write custom state marker: {}", st);
     if (Status st = writeNumber<uint64_t>(w, buf.bytes().size()); !st) return Errorf("write custom state length: {}", st);
     if (Status st = writeAll(w, buf.bytes()); !st) return Errorf("write custom state: {}", st);

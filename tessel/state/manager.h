@@ -29,6 +29,7 @@ struct Manager {
     SaveFunc customSave;  // optional
     LoadFunc customLoad;  // optional
 
+    // A custom block above kMaxCustomLength is refused before the marker.
     Status Save(Writer& w) const;
     // Changes no parameter unless the whole blob was read, except that
     // ErrNoCustomLoader comes after the values were applied.

@@ -139,6 +139,25 @@ TEST(StateXSave, FailedCustomSaveWritesNothingMore) {
     EXPECT_EQ(w.bytes.size(), 38u);  // the records, no marker
 }
 
+// A blob that Load would refuse is not saved either.
+TEST(StateXSave, OversizedCustomBlockIsRefused) {
+    for (uint64_t size : {kMaxCustomLength, kMaxCustomLength + 1}) {
+        Manager m{twoParams(), [size](Writer& w) { return w.Write(Bytes(size, 0x5A)).err; },
+                  [](Reader& r) { return DiscardAll(r); }};
+        MemoryWriter w;
+        const Status st = m.Save(w);
+        if (size == kMaxCustomLength) {
+            ASSERT_TRUE(st.ok()) << st.message();
+            EXPECT_TRUE(load(m, w.bytes()).ok());
+            continue;
+        }
+        EXPECT_EQ(st.message(),
+                  "save custom state: invalid state format: custom state length 67108865 exceeds limit 67108864");
+        EXPECT_TRUE(is(st, ErrInvalidFormat));
+        EXPECT_EQ(w.bytes().size(), 38u);  // nothing after the records
+    }
+}
+
 TEST(StateXLoad, RoundTripRestoresValuesAndCustomBlock) {
     const auto reg = twoParams();
     reg->GetOK(0).first->SetNormalized(0.125);
