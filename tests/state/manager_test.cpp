@@ -219,6 +219,8 @@ TEST(StateXLoad, RefusedBlobsChangeNothing) {
         {"count above the records", Blob().header().i32(3).record(0, 0.25).record(1, 1).u32(0).bytes(),
          "read parameter 0 value: EOF", &ErrEOF},
         {"empty", Bytes{}, "read state header: EOF", &ErrEOF},
+        // Nothing is reserved from the count a blob claims.
+        {"huge count", Blob().header().i32(2147483647).record(0, 0.25).bytes(), "read parameter id: EOF", &ErrEOF},
     };
     for (size_t i = 0; i < 6; ++i) {
         Bytes bad = withRecords(Blob().header());
@@ -278,6 +280,31 @@ TEST(StateXLoad, EveryTruncationFailsCleanly) {
         Manager m{reg, nullptr, [](Reader& r) { return DiscardAll(r); }};
         ASSERT_TRUE(load(m, blob).ok());
         EXPECT_EQ(values(*reg), (std::vector<double>{0.75, 0.5}));
+    }
+}
+
+// Any single corrupted byte either loads, or fails and changes nothing.
+TEST(StateXLoad, CorruptedBytesNeverHalfApply) {
+    const auto src = twoParams();
+    src->GetOK(0).first->SetNormalized(0.75);
+    Manager saver{src, [](Writer& w) { return w.Write(Bytes{1, 2, 3}).err; }};
+    MemoryWriter w;
+    ASSERT_TRUE(saver.Save(w).ok());
+    for (size_t i = 0; i < w.bytes().size(); ++i) {
+        for (uint8_t v : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+            Bytes blob = w.bytes();
+            blob[i] = v;
+            const auto reg = twoParams();
+            const auto before = values(*reg);
+            Manager m{reg, nullptr, [](Reader& r) { return DiscardAll(r); }};
+            const Status st = load(m, blob);
+            for (double x : values(*reg)) {
+                EXPECT_TRUE(x >= 0 && x <= 1) << "byte " << i << " = " << int(v);
+            }
+            if (!st.ok()) {
+                EXPECT_EQ(values(*reg), before) << "byte " << i << " = " << int(v) << ": " << st.message();
+            }
+        }
     }
 }
 
