@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/extensions.h"
 #include "engine/tessel_pitch.h"
 #include "test_signal.h"
 
@@ -33,8 +34,18 @@ std::atomic<bool> counting{false};
 std::atomic<long> newCalls{0};
 std::atomic<long> mallocCalls{0};
 
+// When non-negative, the operator new call with this index (counted from
+// when it was set) fails with std::bad_alloc.
+std::atomic<long> failAt{-1};
+std::atomic<long> newIndex{0};
+
 void noteNew() {
   if (counting.load(std::memory_order_relaxed)) newCalls.fetch_add(1, std::memory_order_relaxed);
+  const long target = failAt.load(std::memory_order_relaxed);
+  if (target >= 0 && newIndex.fetch_add(1, std::memory_order_relaxed) == target) {
+    failAt = -1;
+    throw std::bad_alloc();
+  }
 }
 
 }  // namespace
@@ -231,6 +242,31 @@ TEST(EngineRealtime, MallocIsCountedInThisBuild) {
 INSTANTIATE_TEST_SUITE_P(Streams, EngineRealtimeRun,
                          ::testing::Values(RealtimeCase{44100, 2, 512}, RealtimeCase{48000, 2, 64},
                                            RealtimeCase{48000, 1, 4096}));
+
+// Memory running out at any point of a create gives null, releases what was
+// built (the leak checker of sanitized builds watches this) and restores the
+// thread's FIFO bound.
+TEST(EngineRealtime, CreateSurvivesExhaustionAtEveryAllocation) {
+  newCalls = 0;
+  counting = true;
+  void* probe = tessel_pitch_create(44100, 2, 512);
+  counting = false;
+  const long allocations = newCalls.exchange(0);
+  ASSERT_NE(probe, nullptr);
+  tessel_pitch_destroy(probe);
+  ASSERT_GE(allocations, 10);
+
+  for (long n = 0; n < allocations; ++n) {
+    newIndex = 0;
+    failAt = n;
+    void* h = tessel_pitch_create(44100, 2, 512);
+    const bool failed = failAt.exchange(-1) == -1;
+    EXPECT_TRUE(failed) << n;
+    EXPECT_EQ(h, nullptr) << n;
+    EXPECT_EQ(pitchengine::tessel_pitch_fifo_capacity(), 32u) << n;
+    tessel_pitch_destroy(h);
+  }
+}
 
 }  // namespace
 
