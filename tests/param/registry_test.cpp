@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include "tessel/param/builder.h"
 #include "tessel/param/errors.h"
@@ -11,7 +12,8 @@
 namespace tessel::param {
 namespace {
 
-std::shared_ptr<Parameter> param(uint32_t id) { return Builder(id, "P" + std::to_string(id)).MustBuild(); }
+// fmt, not "P" + std::to_string(id): g++ 12 warns falsely (-Wrestrict) on the latter in Release.
+std::shared_ptr<Parameter> param(uint32_t id) { return Builder(id, fmt::format("P{}", id)).MustBuild(); }
 
 TEST(ParamXRegistry, DuplicateInOneCallKeepsEarlierOnes) {
     Registry reg;
