@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,7 +35,12 @@ struct ObservedCall {
     std::string method;
     std::array<int64_t, 3> ints{};
     double value = 0;
+    bool operator==(const ObservedCall&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& os, const ObservedCall& c) {
+    return os << c.method << "(" << c.ints[0] << ", " << c.ints[1] << ", " << c.ints[2] << "; " << c.value << ")";
+}
 
 // What a processor did; shared with the test so it outlives the processor.
 struct Recording {
