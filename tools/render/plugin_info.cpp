@@ -52,7 +52,8 @@ std::string ParameterFlagsText(int32 flags) {
 }
 
 void PrintInfo(std::FILE* out, const PluginModule& module, const std::vector<ClassEntry>& classes,
-               const ClassEntry& chosen, PluginInstance& instance, double sampleRate, int32 block) {
+               const ClassEntry& chosen, PluginInstance& instance, double sampleRate, int32 block,
+               const std::string& startError) {
     IPluginFactory* f = module.factory();
     PFactoryInfo fi{};
     const bool haveFactoryInfo = f->vtbl->getFactoryInfo(f, &fi) == kResultOk;
@@ -124,6 +125,10 @@ void PrintInfo(std::FILE* out, const PluginModule& module, const std::vector<Cla
                    haveText ? fmt::format("\"{}\"", FromString128(text)) : std::string("(none)"));
     }
 
+    if (!startError.empty()) {
+        fmt::print(out, "\nLatency: not available: {}\n", startError);
+        return;
+    }
     const uint32 latency = instance.Latency();
     const uint32 tail = instance.processor()->vtbl->getTailSamples(instance.processor());
     fmt::print(out, "\nLatency: {} samples ({:.3f} ms at {} Hz, {}-frame blocks)\n", latency,

@@ -47,8 +47,14 @@ int Describe(const Options& o, std::FILE* out) {
     const auto classes = ListClasses(module->factory());
     const ClassEntry& chosen = FirstAudioClass(classes);
     PluginInstance instance(module->factory(), chosen, host, handler);
-    instance.Start(rate, o.block);
-    PrintInfo(out, *module, classes, chosen, instance, rate, o.block);
+    // A plug-in that cannot be started is still described, without latency.
+    std::string startError;
+    try {
+        instance.Start(rate, o.block);
+    } catch (const Failure& e) {
+        startError = e.what();
+    }
+    PrintInfo(out, *module, classes, chosen, instance, rate, o.block, startError);
     return 0;
 }
 

@@ -1,0 +1,163 @@
+// End to end through the product bundle, loaded by the renderer binary:
+// what --info reports, the pitch of rendered sines, lengths, and a
+// ten-minute render with its progress bar.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+#include "tests/tools/test_files.h"
+
+namespace {
+
+using render_test::Audio;
+using render_test::Quoted;
+using render_test::ReadAudio;
+using render_test::RunShell;
+using render_test::ScratchDir;
+using render_test::Sine;
+using render_test::WriteAudio;
+
+const std::string kRenderer = RENDER_BINARY;
+const std::string kBundle = TRANSPONA_BUNDLE;
+
+std::string Cmd(const std::string& args) { return Quoted(kRenderer) + " " + args + " --plugin " + Quoted(kBundle); }
+
+// |DTFT| of channel 0 over [start, start + n) with a Hann window, at f Hz.
+double Magnitude(const Audio& a, size_t start, size_t n, double f) {
+    const std::complex<double> step = std::polar(1.0, -2.0 * M_PI * f / a.rate);
+    std::complex<double> w = 1.0;
+    std::complex<double> sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
+        sum += hann * static_cast<double>(a.samples[(start + i) * static_cast<size_t>(a.channels)]) * w;
+        w *= step;
+    }
+    return std::abs(sum);
+}
+
+// The strongest frequency within 60 cents of `guess`.
+double DominantFrequency(const Audio& a, size_t start, size_t n, double guess) {
+    auto at = [&](double cents) { return Magnitude(a, start, n, guess * std::pow(2.0, cents / 1200.0)); };
+    double best = -60.0;
+    double bestMag = -1.0;
+    for (double c = -60.0; c <= 60.0; c += 1.0) {
+        const double m = at(c);
+        if (m > bestMag) {
+            bestMag = m;
+            best = c;
+        }
+    }
+    double lo = best - 1.0, hi = best + 1.0;
+    for (int i = 0; i < 40; ++i) {
+        const double m1 = lo + (hi - lo) / 3.0, m2 = hi - (hi - lo) / 3.0;
+        if (at(m1) < at(m2)) {
+            lo = m1;
+        } else {
+            hi = m2;
+        }
+    }
+    return guess * std::pow(2.0, (lo + hi) / 2400.0);
+}
+
+double Cents(double f, double ref) { return 1200.0 * std::log2(f / ref); }
+
+TEST(RenderBundle, InfoShowsTheProduct) {
+    ScratchDir dir;
+    const auto r = RunShell(Cmd("--info"), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* expected : {"vendor: Morrowvale", "email:  \n", "name: Transpona", "category: Audio Module Class",
+                                 "id 0: \"Semi Tones\"", "range: -12 .. 12  steps: 0", "display: \"1\"",
+                                 "id 1: \"Program\"", "program change", "Latency: "}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("Classes: 1\n"), std::string::npos) << r.out;
+}
+
+TEST(RenderBundle, SineComesOutAtTheShiftedPitchWithTheInputLength) {
+    ScratchDir dir;
+    const int rate = 48000;
+    const size_t frames = 3 * rate;
+    ASSERT_TRUE(WriteAudio(dir / "sine.wav", Sine(440.0, rate, frames)));
+    struct Case {
+        const char* semitones;
+        double expected;
+    };
+    const Case cases[] = {{"-12", 220.0}, {"5", 587.3295358}, {"12", 880.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.semitones);
+        const std::string out = dir / (std::string("out") + c.semitones + ".wav");
+        const auto r = RunShell(Cmd(Quoted(dir / "sine.wav") + " " + Quoted(out) + " --semitones " + c.semitones), dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Audio got = ReadAudio(out);
+        ASSERT_EQ(got.frames(), frames);
+        ASSERT_EQ(got.channels, 2);
+        // The steady part: one second from the middle.
+        const double f = DominantFrequency(got, frames / 2 - rate / 2, rate, c.expected);
+        EXPECT_NEAR(Cents(f, c.expected), 0.0, 2.0) << f << " Hz";
+    }
+}
+
+TEST(RenderBundle, MonoAndRampRendersKeepLengthAndChannels) {
+    ScratchDir dir;
+    const size_t frames = 30000;
+    ASSERT_TRUE(WriteAudio(dir / "mono.flac", [&] {
+        Audio a = Sine(330.0, 44100, frames, 1);
+        a.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        return a;
+    }()));
+    struct Case {
+        const char* out;
+        const char* extra;
+    };
+    const Case cases[] = {{"m.flac", "--semitones -7"}, {"r.aiff", "--semitones -12 --ramp-to 12 --block 333"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const auto r = RunShell(Cmd(Quoted(dir / "mono.flac") + " " + Quoted(dir / c.out) + " " + c.extra), dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Audio got = ReadAudio(dir / c.out);
+        EXPECT_EQ(got.frames(), frames);
+        EXPECT_EQ(got.channels, 1);
+        EXPECT_EQ(got.rate, 44100);
+        double energy = 0.0;
+        for (float s : got.samples) energy += static_cast<double>(s) * s;
+        EXPECT_GT(energy / static_cast<double>(frames), 0.01);  // processed audio, not silence
+    }
+}
+
+TEST(RenderBundle, DemoRendersThroughTheBundle) {
+    ScratchDir dir;
+    const auto r = RunShell("cd " + Quoted(dir.path().string()) + " && " + Cmd("--semitones 5"), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "transpona-demo.wav") + "\n");
+    EXPECT_GT(ReadAudio(dir / "transpona-demo.wav").frames(), 48000u * 3);
+}
+
+#ifdef RENDER_LONG_TESTS
+TEST(RenderBundle, TenMinuteRenderShowsProgressOnATerminal) {
+    ScratchDir dir;
+    const std::string in = dir / "long.wav";
+    {
+        SF_INFO info{};
+        info.channels = 2;
+        info.samplerate = 48000;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        std::vector<short> second(2 * 48000);
+        for (size_t i = 0; i < 48000; ++i) {
+            second[2 * i] = second[2 * i + 1] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * i / 48000));
+        }
+        for (int s = 0; s < 600; ++s) ASSERT_EQ(sf_writef_short(f, second.data(), 48000), 48000);
+        sf_close(f);
+    }
+    const std::string args = Quoted(in) + " " + Quoted(dir / "out.wav") + " --semitones 5 --block 4096";
+    const auto tty = RunShell("script -qfec " + Quoted(Cmd(args)) + " /dev/null", dir);
+    ASSERT_EQ(tty.status, 0) << tty.out;
+    EXPECT_NE(tty.out.find("] 100%  10:00 / 10:00"), std::string::npos) << tty.out;
+    EXPECT_EQ(ReadAudio(dir / "out.wav").frames(), 600u * 48000u);
+}
+#endif
+
+}  // namespace
