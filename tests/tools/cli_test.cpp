@@ -113,6 +113,28 @@ TEST_F(RenderCli, HelpPrintsUsageAndSucceeds) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST_F(RenderCli, ShortRenderOnATerminalShowsNoBar) {
+    const std::string args = Quoted(dir_ / "in.wav") + " " + Quoted(dir_ / "short.wav") + " --semitones 5 --plugin " +
+                             Quoted(kFake);
+    const auto tty = RunShell("script -qfec " + Quoted(Cmd(args)) + " /dev/null", dir_);
+    ASSERT_EQ(tty.status, 0) << tty.out;
+    EXPECT_EQ(tty.out.find('%'), std::string::npos) << tty.out;
+    EXPECT_NE(tty.out.find(dir_ / "short.wav"), std::string::npos) << tty.out;
+}
+
+TEST_F(RenderCli, InfoReportsLatencyAtTheInputsRate) {
+    const auto r = RunShell(Cmd("--info " + Quoted(dir_ / "low.wav") + " --plugin " + Quoted(kFake)), dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The test module refuses rates below 8000 Hz, so it cannot be started there.
+    EXPECT_NE(r.out.find("Latency: not available: setupProcessing failed for \"Fake Delay\" at 4000 Hz"),
+              std::string::npos)
+        << r.out;
+    const auto ok = RunShell(Cmd("--info " + Quoted(dir_ / "in.wav") + " --block 512 --plugin " + Quoted(kFake)), dir_);
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("Latency: 300 samples (6.250 ms at 48000 Hz, 512-frame blocks)"), std::string::npos)
+        << ok.out;
+}
+
 // Ten minutes of 48 kHz stereo through the test module: the bar appears
 // on a pseudo-terminal and not on a pipe.
 TEST_F(RenderCli, LongRenderShowsProgressOnlyOnATerminal) {
