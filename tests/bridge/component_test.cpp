@@ -184,7 +184,9 @@ TEST(Component, BusCount) {
                           {kEvent, kOutput, 0}, {2, kInput, 0},     {-1, kInput, 0},
                           {kAudio, 2, 0}};
     for (bool initialized : {false, true}) {
-        if (initialized) ASSERT_EQ(in.component->vtbl->initialize(in.component, nullptr), kResultOk);
+        if (initialized) {
+            ASSERT_EQ(in.component->vtbl->initialize(in.component, nullptr), kResultOk);
+        }
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "type " << c.type << " dir " << c.dir << " initialized " << initialized);
             EXPECT_EQ(in.component->vtbl->getBusCount(in.component, c.type, c.dir), c.want);

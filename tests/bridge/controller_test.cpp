@@ -367,10 +367,14 @@ TEST(ControllerEditorParameters, MarkEditorDirty) {
         ASSERT_EQ(in.controller->vtbl->setComponentHandler(in.controller, handler.handler()), kResultOk);
         Status st = bridge::markEditorDirty(w);
         EXPECT_EQ(st.ok(), c.ok) << st.message();
-        if (!st.ok()) EXPECT_TRUE(is(st, ErrNotImplemented));
+        if (!st.ok()) {
+            EXPECT_TRUE(is(st, ErrNotImplemented));
+        }
         const auto dirty = handler.callsOf(HandlerMethod::SetDirty);
         ASSERT_EQ(dirty.size(), c.offer2 ? 1u : 0u);
-        if (c.offer2) EXPECT_TRUE(dirty[0].state);
+        if (c.offer2) {
+            EXPECT_TRUE(dirty[0].state);
+        }
         ASSERT_EQ(in.controller->vtbl->setComponentHandler(in.controller, nullptr), kResultOk);
         EXPECT_EQ(handler.refCount(), 1u);
         EXPECT_FALSE(handler.overReleased());

@@ -234,7 +234,9 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(c.action(in, *rec), c.normal);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        if (std::string(c.throwIn) == "ProcessAudio") EXPECT_EQ(rec->processes, processesBefore + 1);
+        if (std::string(c.throwIn) == "ProcessAudio") {
+            EXPECT_EQ(rec->processes, processesBefore + 1);
+        }
     }
 }
 
