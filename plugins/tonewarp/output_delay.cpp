@@ -1,0 +1,42 @@
+#include "plugins/tonewarp/output_delay.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace tonewarp {
+
+void OutputDelay::Reset(int32_t primed, int32_t maxBlock) {
+    const uint32_t p = primed > 0 ? static_cast<uint32_t>(primed) : 0;
+    const uint32_t b = maxBlock > 0 ? static_cast<uint32_t>(maxBlock) : 0;
+    capacity = p + b;
+    ring.assign(size_t(capacity) * 2, 0.0f);
+    readPos = 0;
+    held = p;
+}
+
+uint32_t OutputDelay::Push(const float* interleaved, uint32_t frames) {
+    const uint32_t room = capacity - held;
+    const uint32_t take = std::min(frames, room);
+    uint32_t write = readPos + held;
+    if (write >= capacity) write -= capacity;
+    const uint32_t first = std::min(take, capacity - write);
+    std::copy(interleaved, interleaved + size_t(first) * 2, ring.begin() + std::ptrdiff_t(write) * 2);
+    std::copy(interleaved + size_t(first) * 2, interleaved + size_t(take) * 2, ring.begin());
+    held += take;
+    return frames - take;
+}
+
+uint32_t OutputDelay::Pull(float* left, float* right, uint32_t frames) {
+    const uint32_t take = std::min(frames, held);
+    for (uint32_t i = 0; i < take; ++i) {
+        left[i] = ring[size_t(readPos) * 2];
+        right[i] = ring[size_t(readPos) * 2 + 1];
+        if (++readPos == capacity) readPos = 0;
+    }
+    held -= take;
+    std::fill(left + take, left + frames, 0.0f);
+    std::fill(right + take, right + frames, 0.0f);
+    return frames - take;
+}
+
+}  // namespace tonewarp

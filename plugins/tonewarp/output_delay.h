@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tonewarp {
+
+// A FIFO of interleaved stereo frames, sized once, that starts with a
+// number of silent frames. Pushing and pulling never allocate.
+class OutputDelay {
+public:
+    // Room for primed + maxBlock frames; holds `primed` zero frames.
+    void Reset(int32_t primed, int32_t maxBlock);
+
+    // Appends frames; more than the free room keeps only what fits (the
+    // lag bound makes that impossible) and returns the frames dropped.
+    uint32_t Push(const float* interleaved, uint32_t frames);
+    // Writes `frames` frames to left/right; frames it does not hold are
+    // zeros. Returns how many frames were missing.
+    uint32_t Pull(float* left, float* right, uint32_t frames);
+
+    uint32_t Held() const { return held; }
+    uint32_t Capacity() const { return capacity; }
+
+private:
+    std::vector<float> ring;
+    uint32_t capacity = 0;
+    uint32_t readPos = 0;
+    uint32_t held = 0;
+};
+
+}  // namespace tonewarp
