@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,7 @@ public:
 
     void ProcessAudio(process::Context& ctx) override {
         ++calls;
+        if (calls == throwAtCall) throw std::runtime_error("piece refused");
         if (!record) {
             emitFor(ctx, 0);
             return;
@@ -141,6 +143,7 @@ public:
     std::vector<Observed> observed;
     std::vector<std::string> log;  // order of process pieces, programs, automation
     int64_t calls = 0;
+    int64_t throwAtCall = -1;  // ProcessAudio throws on this call (1 = first)
     // Output events added to the output queue in the piece of that index.
     std::vector<std::pair<size_t, midi::Event>> emit;
 

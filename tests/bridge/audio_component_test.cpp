@@ -1,0 +1,151 @@
+// The audio face as a host sees it: every call through the raw
+// IAudioProcessor (and IEditController) tables of an instance made by
+// createInstance.
+
+#include <gtest/gtest.h>
+
+#include "tests/bridge/audio_test_processor.h"
+#include "tests/bridge/component_fixture.h"
+#include "tests/support/process_block.h"
+
+namespace audiotest {
+namespace {
+
+using componenttest::Instance;
+using testhost::Direction;
+using testhost::ProcessBlock;
+namespace v = tessel::vst3;
+
+template <class P>
+struct Made {
+    Made() : in([this] {
+          auto p = std::make_unique<P>(StereoWithNoteOutput());
+          proc = p.get();
+          return p;
+      }) {}
+
+    v::tresult setup(int32_t maxBlock = 1024, double rate = 48000) {
+        v::ProcessSetup s{v::kRealtime, v::kSample32, maxBlock, rate};
+        return TESTHOST_CALL(in.audio, setupProcessing, &s);
+    }
+    v::tresult process(ProcessBlock& block) { return TESTHOST_CALL(in.audio, process, &block.data()); }
+
+    P* proc = nullptr;
+    Instance in;
+};
+
+TEST(AudioComponent, SplitThroughTheRawTable) {
+    Made<RecordingProcessor> m;
+    ASSERT_TRUE(m.in);
+    ASSERT_EQ(TESTHOST_CALL(m.in.component, initialize, nullptr), v::kResultOk);
+    ASSERT_EQ(m.setup(), v::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(m.in.component, setActive, 1), v::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+
+    ProcessBlock block;
+    block.setNumSamples(512);
+    block.inputChanges().add(kGain, 100, 0.25).add(300, 0.75);
+    block.inputEvents().noteOn(0, 60, 0.5f, 150);
+    m.proc->emit = {{2, Note(midi::EventType::NoteOn, 10, 0, 60, 127)}};
+    ASSERT_EQ(m.process(block), v::kResultOk);
+
+    ASSERT_EQ(m.proc->pieces.size(), 3u);
+    EXPECT_EQ(m.proc->pieces[0].numSamples, 100);
+    EXPECT_EQ(m.proc->pieces[1].numSamples, 200);
+    EXPECT_EQ(m.proc->pieces[2].numSamples, 212);
+    EXPECT_DOUBLE_EQ(m.proc->pieces[1].gain, 0.25);
+    ASSERT_EQ(m.proc->pieces[1].events.size(), 1u);
+    EXPECT_EQ(m.proc->pieces[1].events[0].Offset, 50);
+    ASSERT_EQ(block.outputEvents().size(), 1u);
+    EXPECT_EQ(block.outputEvents().events()[0].sampleOffset, 310);
+    EXPECT_EQ(block.outputEvents().events()[0].noteOn.velocity, 1.0f);
+    EXPECT_EQ(TESTHOST_CALL(m.in.controller, getParamNormalized, kGain), 0.75);
+}
+
+TEST(AudioComponent, ResultCodes) {
+    Made<RecordingProcessor> m;
+    ASSERT_TRUE(m.in);
+    const v::SpeakerArrangement stereo[] = {v::kStereo};
+    v::SpeakerArrangement mono[] = {v::kMono};
+    v::SpeakerArrangement st[] = {v::kStereo};
+    v::SpeakerArrangement out[] = {v::kStereo};
+    EXPECT_EQ(TESTHOST_CALL(m.in.audio, setBusArrangements, st, 1, out, 1), v::kResultTrue);
+    EXPECT_EQ(TESTHOST_CALL(m.in.audio, setBusArrangements, mono, 1, out, 1), v::kResultFalse);
+    v::SpeakerArrangement arr = 0;
+    EXPECT_EQ(TESTHOST_CALL(m.in.audio, getBusArrangement, v::kInput, 0, &arr), v::kResultOk);
+    EXPECT_EQ(arr, stereo[0]);
+    EXPECT_EQ(TESTHOST_CALL(m.in.audio, getBusArrangement, v::kInput, 3, &arr), v::kResultFalse);
+    EXPECT_EQ(TESTHOST_CALL(m.in.audio, canProcessSampleSize, v::kSample32), v::kResultTrue);
+    EXPECT_EQ(TESTHOST_CALL(m.in.audio, canProcessSampleSize, v::kSample64), v::kResultFalse);
+    EXPECT_EQ(TESTHOST_CALL(m.in.audio, setupProcessing, nullptr), v::kResultFalse);
+
+    ProcessBlock block;
+    block.setNumSamples(64);
+    block.fill(Direction::Output, 0, 0, 7.0f);
+    ASSERT_EQ(m.setup(), v::kResultOk);
+    // Before setProcessing(true): ok, outputs untouched.
+    EXPECT_EQ(m.process(block), v::kResultOk);
+    EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 7.0f);
+    EXPECT_EQ(TESTHOST_CALL(m.in.audio, process, nullptr), v::kResultFalse);
+    ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+    block.setSampleSize(v::kSample64);
+    EXPECT_EQ(m.process(block), v::kResultFalse);
+    EXPECT_EQ(m.proc->calls, 0);
+    block.setSampleSize(v::kSample32);
+    EXPECT_EQ(m.process(block), v::kResultOk);
+    EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 0.5f);
+}
+
+TEST(AudioComponent, ProgramSelectedByTheControllerWaitsForTheNextBlock) {
+    Made<ProgramProcessor> m;
+    ASSERT_TRUE(m.in);
+    ASSERT_EQ(m.setup(), v::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(m.in.controller, setParamNormalized, kProgramParam, 2 / 3.0), v::kResultOk);
+    EXPECT_TRUE(m.proc->log.empty());
+
+    ProcessBlock block;
+    block.setNumSamples(256);
+    ASSERT_EQ(m.process(block), v::kResultOk);
+    EXPECT_EQ(m.proc->log, (std::vector<std::string>{"program 2", "process 256"}));
+
+    // Selected again, then carried by the host's own change at offset 128.
+    ASSERT_EQ(TESTHOST_CALL(m.in.controller, setParamNormalized, kProgramParam, 1 / 3.0), v::kResultOk);
+    block.nextBlock();
+    block.setNumSamples(256);
+    block.inputChanges().add(kProgramParam, 128, 1 / 3.0);
+    m.proc->log.clear();
+    ASSERT_EQ(m.process(block), v::kResultOk);
+    EXPECT_EQ(m.proc->log, (std::vector<std::string>{"process 128", "program 1", "process 128"}));
+}
+
+TEST(AudioComponent, FailureInsideASplitBlockIsContainedAndTheNextBlockIsWhole) {
+    Made<RecordingProcessor> m;
+    ASSERT_TRUE(m.in);
+    ASSERT_EQ(m.setup(), v::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+    m.proc->throwAtCall = 2;  // the second piece
+    ProcessBlock block;
+    block.setNumSamples(512);
+    block.inputChanges().add(kGain, 100, 0.25).add(300, 0.75);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.process(block), v::kResultOk);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("tessel: panic in "), std::string::npos) << log;
+
+    m.proc->pieces.clear();
+    ASSERT_EQ(m.process(block), v::kResultOk);
+    ASSERT_EQ(m.proc->pieces.size(), 3u);
+    for (const Piece& p : m.proc->pieces) {
+        EXPECT_EQ(p.inputs, 2u);
+        EXPECT_EQ(p.outputs, 2u);
+        EXPECT_EQ(p.inputLengths, (std::vector<size_t>{size_t(p.numSamples), size_t(p.numSamples)}));
+        EXPECT_EQ(p.outputBusChannels, std::vector<size_t>{2});
+    }
+    // A new setup can replace the context the failed block held.
+    EXPECT_EQ(m.setup(512), v::kResultOk);
+    ASSERT_EQ(m.process(block), v::kResultOk);
+}
+
+}  // namespace
+}  // namespace audiotest
