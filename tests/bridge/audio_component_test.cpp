@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tessel/vst3/constants.h"
 #include "tests/bridge/audio_test_processor.h"
 #include "tests/bridge/component_fixture.h"
 #include "tests/support/process_block.h"
