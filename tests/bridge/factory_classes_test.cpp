@@ -157,9 +157,8 @@ protected:
 
 plugin::ClassID cidOf(const std::string& id) { return plugin::generateDeterministicUID(plugin::Info{id, "", "", "", ""}); }
 
-// Until the component object exists no class yields an instance, but the
-// steps before it run in order: only the matching class makes a processor,
-// and that processor is freed again.
+// Only the matching class makes a processor; the instance built around it
+// lives exactly as long as the host's reference.
 TEST_F(FactoryCreateInstance, OnlyTheMatchingClassMakesAProcessor) {
     auto first = fake("org.test.first");
     auto second = fake("org.test.second");
@@ -167,21 +166,30 @@ TEST_F(FactoryCreateInstance, OnlyTheMatchingClassMakesAProcessor) {
     struct Case {
         const char* name;
         plugin::ClassID cid;
+        tresult want;
         int wantFirst, wantSecond;
     };
     const Case cases[] = {
-        {"unregistered", cidOf("org.test.none"), 0, 0},
-        {"second class", cidOf("org.test.second"), 0, 1},
-        {"first class", cidOf("org.test.first"), 1, 1},
+        {"unregistered", cidOf("org.test.none"), kNoInterface, 0, 0},
+        {"second class", cidOf("org.test.second"), kResultOk, 0, 1},
+        {"first class", cidOf("org.test.first"), kResultOk, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         void* obj = reinterpret_cast<void*>(0x1);
-        EXPECT_EQ(create(c.cid, &obj), kNoInterface);
-        EXPECT_EQ(obj, nullptr);
+        EXPECT_EQ(create(c.cid, &obj), c.want);
         EXPECT_EQ(first->creates, c.wantFirst);
         EXPECT_EQ(second->creates, c.wantSecond);
-        EXPECT_EQ(testing::NullProcessor::alive.load(), 0);
+        if (c.want != kResultOk) {
+            EXPECT_EQ(obj, nullptr);
+            EXPECT_EQ(testing::NullProcessor::alive.load(), 0);
+            continue;
+        }
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(testing::NullProcessor::alive.load(), 1);
+        auto* unknown = static_cast<FUnknown*>(obj);
+        EXPECT_EQ(unknown->vtbl->release(unknown), 0u);
+        EXPECT_EQ(testing::NullProcessor::alive.load(), 0) << "the final release frees the processor";
     }
 }
 
