@@ -22,6 +22,7 @@
 #include "tessel/bus/builder.h"
 #include "tessel/param/builder.h"
 #include "tessel/param/registry.h"
+#include "tessel/vst3/constants.h"
 #include "tessel/vst3/iids.h"
 #include "tests/support/com.h"
 

@@ -378,9 +378,9 @@ TEST(ComponentState, FailuresReportFalse) {
 
 TEST(ComponentState, LatencyChangeIsNotifiedAfterALoad) {
     auto rec = newRecording();
+    testhost::ComponentHandler handler;  // outlives the instance, which holds it
     Instance in(make<LatencyProcessor>(rec));
     ASSERT_TRUE(in);
-    testhost::ComponentHandler handler;
     ASSERT_EQ(in.controller->vtbl->setComponentHandler(in.controller, handler.handler()), kResultOk);
     testhost::MemoryStream same;
     ASSERT_EQ(in.component->vtbl->getState(in.component, same.iface()), kResultOk);

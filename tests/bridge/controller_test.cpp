@@ -313,9 +313,9 @@ TEST(ControllerHandler, StoredWithAReferenceAndReplaced) {
 
 TEST(ControllerEditorParameters, GesturesReachTheHost) {
     auto rec = newRecording();
+    testhost::ComponentHandler handler;  // outlives the instance, which holds it
     Instance in(make<RecordingProcessor>(rec));
     ASSERT_TRUE(in);
-    testhost::ComponentHandler handler;
     ASSERT_EQ(in.controller->vtbl->setComponentHandler(in.controller, handler.handler()), kResultOk);
     bridge::EditorParameters edit(wrapperOf(in));
 
