@@ -74,9 +74,21 @@ TEST(ComponentConcurrency, ProcessWhileTheControllerWorks) {
             ++editorRounds;
         }
     });
+    // New instances replace the registry's array while every call above
+    // reads it without a lock.
+    std::atomic<int> created{0};
+    std::thread registry([&] {
+        while (!done) {
+            Instance other(make<PlainProcessor>(rec));
+            if (other && other.component->vtbl->getBusCount(other.component, kAudio, kInput) == 2) ++created;
+        }
+    });
     audio.join();
     controller.join();
     editor.join();
+    registry.join();
+    EXPECT_GT(created.load(), 0);
+    EXPECT_EQ(rec->alive.load(), 1);
 
     EXPECT_GE(controllerRounds.load(), kMinRounds);
     EXPECT_GE(editorRounds.load(), kMinRounds);
