@@ -108,6 +108,22 @@ int RunLoop::fire() {
     return ran;
 }
 
+int RunLoop::fireEventHandlers() {
+    std::vector<std::pair<IEventHandler*, int32_t>> now;
+    {
+        std::lock_guard lock(mu);
+        now = handlers;
+    }
+    int ran = 0;
+    for (const auto& [handler, fd] : now) {
+        if (handler->vtbl != nullptr && handler->vtbl->onFDIsSet != nullptr) {
+            handler->vtbl->onFDIsSet(handler, fd);
+            ++ran;
+        }
+    }
+    return ran;
+}
+
 const IPlugFrameVtbl PlugFrame::kTable = {
     [](void* self, const char8* iid, void** obj) { return frameOf(self).queryInterface(iid, obj); },
     [](void* self) { return frameOf(self).refs.addRef(); },

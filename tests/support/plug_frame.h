@@ -48,6 +48,9 @@ public:
     // Calls onTimer of every registered timer once (of a copy of the list,
     // so a handler may unregister itself); returns how many ran.
     int fire();
+    // Calls onFDIsSet(fd) of every registered event handler; returns how
+    // many ran.
+    int fireEventHandlers();
 
 private:
     static const vst3::IRunLoopVtbl kTable;

@@ -1,6 +1,7 @@
 #include "tests/support/process_block.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "tessel/vst3/constants.h"
 
@@ -91,6 +92,11 @@ void ProcessBlock::rewire() {
     data_.inputEvents = inEvents.iface();
     data_.outputEvents = outEvents.iface();
     data_.processContext = nullContext ? nullptr : &ctx;
+}
+
+void ProcessBlock::setNumSamples(int32_t n) {
+    if (n > maxSamples_) throw std::out_of_range("ProcessBlock: block longer than its buffers");
+    data_.numSamples = n;
 }
 
 void ProcessBlock::setPlaying(double tempo, double projectTimeMusic, int64_t projectTimeSamples) {

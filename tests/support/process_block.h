@@ -38,7 +38,9 @@ public:
 
     vst3::ProcessData& data() { return data_; }
     int32_t maxSamples() const { return maxSamples_; }
-    void setNumSamples(int32_t n) { data_.numSamples = n; }
+    // Up to maxSamples (beyond it the plug-in would run off the buffers:
+    // std::out_of_range); 0 and negative counts are passed on as they are.
+    void setNumSamples(int32_t n);
     int32_t numSamples() const { return data_.numSamples; }
 
     ParameterChanges& inputChanges() { return inChanges; }

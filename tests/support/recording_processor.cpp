@@ -61,6 +61,9 @@ RecordingProcessor::RecordingProcessor(Config c)
         p.inputBusChannels.reserve(config.maxChannels);
         p.outputBusChannels.reserve(config.maxChannels);
     }
+    std::vector<uint32_t> all;
+    for (const auto& spec : config.params) all.push_back(spec.id);
+    if (params) watch(std::move(all));
     automationStore.resize(config.maxAutomation);
     observedStore.reset(new ObservedSlot[config.maxObserved]);
 }

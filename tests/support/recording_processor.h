@@ -154,6 +154,8 @@ public:
     tessel::Status SetActive(bool active) override;
 
     // Configuration, before the processor is shared with other threads.
+    // The parameters whose values each piece records; all registered ones,
+    // in registration order, until this is called.
     void watch(std::vector<uint32_t> ids);
     void setLatency(int32_t samples) { latency.store(samples); }
     void setTail(int32_t samples) { tail.store(samples); }

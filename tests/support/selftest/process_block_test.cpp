@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "tests/support/alloc_counter.h"
 #include "tessel/vst3/constants.h"
 
 namespace testhost {
@@ -71,6 +74,34 @@ TEST(SupportProcessBlock, NextBlockEmptiesChangesAndEvents) {
     EXPECT_EQ(TESTHOST_CALL(block.data().inputParameterChanges, getParameterCount), 0);
     EXPECT_EQ(TESTHOST_CALL(block.data().inputEvents, getEventCount), 0);
     EXPECT_EQ(block.outputEvents().size(), 0u);
+}
+
+// The pattern of a real-time test: every block gets new changes and
+// events, and the host side must not allocate doing it.
+TEST(SupportProcessBlock, RefillingEveryBlockAllocatesNothing) {
+    ProcessBlock block;
+    AllocationCounter counter;
+    for (int i = 0; i < 4; ++i) {
+        counter.start();
+        block.nextBlock();
+        block.setNumSamples(512);
+        block.inputChanges().add(0, 100, 0.25);
+        block.inputChanges().add(1, 300, 0.75);
+        block.inputChanges().add(0, 400, 0.5);
+        block.inputEvents().noteOn(0, 60, 0.5f, 150);
+        block.inputEvents().noteOff(0, 60, 0.0f, 450);
+        counter.stop();
+        EXPECT_EQ(counter.allocations(), 0u) << "block " << i;
+    }
+    EXPECT_EQ(TESTHOST_CALL(block.data().inputParameterChanges, getParameterCount), 2);
+    EXPECT_EQ(TESTHOST_CALL(block.data().inputEvents, getEventCount), 2);
+}
+
+TEST(SupportProcessBlock, RefusesABlockLongerThanItsBuffers) {
+    ProcessBlock block({2}, {2}, 256);
+    EXPECT_THROW(block.setNumSamples(257), std::out_of_range);
+    block.setNumSamples(-3);
+    EXPECT_EQ(block.data().numSamples, -3);
 }
 
 }  // namespace
