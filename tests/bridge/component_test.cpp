@@ -11,6 +11,7 @@
 #include "tests/bridge/component_fixture.h"
 #include "tests/support/component_handler.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/process_block.h"
 
 namespace componenttest {
 namespace {
@@ -300,6 +301,34 @@ TEST(Component, SetActiveReachesTheProcessor) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(in.component->vtbl->setActive(in.component, 1), kResultFalse);
     testing::internal::GetCapturedStderr();
+}
+
+TEST(Component, DeactivateClearsTheContextCountersAndQueues) {
+    Instance in(make<RecordingProcessor>(newRecording()));
+    ASSERT_TRUE(in);
+    ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+    ASSERT_EQ(in.audio->vtbl->setupProcessing(in.audio, &setup), kResultOk);
+    ASSERT_EQ(in.component->vtbl->setActive(in.component, 1), kResultOk);
+    ASSERT_EQ(in.audio->vtbl->setProcessing(in.audio, 1), kResultOk);
+    testhost::ProcessBlock block({2, 1}, {2}, 64);
+    block.setNumSamples(64);
+    for (int i = 0; i < 130; ++i) block.inputChanges().add(kMixID, 0, i / 130.0);
+    block.inputEvents().noteOn(0, 60, 0.5f, 10);
+    ASSERT_EQ(in.audio->vtbl->process(in.audio, &block.data()), kResultOk);
+
+    process::Context* ctx = bridge::lookupComponent(in.id())->component->audio.CurrentContext();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(ctx->ChangeCapacity(), 128u);
+    EXPECT_EQ(ctx->ChangeCount(), 128);
+    EXPECT_EQ(ctx->CoalescedCount(), 2);
+    EXPECT_EQ(ctx->Events().inputQueue.Len(), 1u);
+
+    ASSERT_EQ(in.audio->vtbl->setProcessing(in.audio, 0), kResultOk);
+    ASSERT_EQ(in.component->vtbl->setActive(in.component, 0), kResultOk);
+    EXPECT_EQ(ctx->ChangeCount(), 0);
+    EXPECT_EQ(ctx->CoalescedCount(), 0);
+    EXPECT_EQ(ctx->DroppedCount(), 0);
+    EXPECT_EQ(ctx->Events().inputQueue.Len(), 0u);
 }
 
 // Values of every parameter of an instance, by id.
