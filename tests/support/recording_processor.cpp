@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tessel/bus/builder.h"
 #include "tessel/bus/configuration.h"
 #include "tessel/param/builder.h"
 
@@ -36,6 +37,15 @@ std::string_view CallKindName(CallKind kind) {
         "ObserveHostCall",
     };
     return names[size_t(kind)];
+}
+
+std::shared_ptr<bus::Configuration> StereoWithNoteBuses() {
+    return std::make_shared<bus::Configuration>(bus::Builder()
+                                                    .AddAudioBus("Input", bus::Direction::Input, 2)
+                                                    .AddAudioBus("Output", bus::Direction::Output, 2)
+                                                    .AddEventBus("Notes In", bus::Direction::Input, 16)
+                                                    .AddEventBus("Notes Out", bus::Direction::Output, 16)
+                                                    .MustBuild());
 }
 
 RecordingProcessor::RecordingProcessor(Config c)

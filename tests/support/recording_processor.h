@@ -118,6 +118,10 @@ struct ParamSpec {
     uint32_t flags = tessel::param::kCanAutomate;
 };
 
+// Stereo audio in and out plus one event bus each way (16 channels), all
+// active: the shape for note input and output tests.
+std::shared_ptr<tessel::bus::Configuration> StereoWithNoteBuses();
+
 class RecordingProcessor : public tessel::bridge::Processor {
 public:
     enum class Throw { Runtime, NonStandard };

@@ -135,5 +135,16 @@ TEST(SupportRecordingProcessor, CustomStateRoundTripsThroughReaderAndWriter) {
     EXPECT_EQ(r.remaining(), 2u);
 }
 
+TEST(SupportRecordingProcessor, NoteBusShapeHasOneEventBusEachWay) {
+    auto buses = StereoWithNoteBuses();
+    EXPECT_EQ(buses->GetBusCount(int32_t(bus::MediaType::Audio), int32_t(bus::Direction::Input)), 1);
+    EXPECT_EQ(buses->GetBusCount(int32_t(bus::MediaType::Event), int32_t(bus::Direction::Input)), 1);
+    EXPECT_EQ(buses->GetBusCount(int32_t(bus::MediaType::Event), int32_t(bus::Direction::Output)), 1);
+    RecordingProcessor::Config config;
+    config.buses = buses;
+    TestProcessor<> p(config);
+    EXPECT_EQ(p.GetBuses(), buses);
+}
+
 }  // namespace
 }  // namespace testhost
