@@ -5,7 +5,8 @@
 namespace testhost {
 
 // Counts heap allocations between start() and stop(): global operator new
-// and new[] (every form), their deletes, and malloc/calloc/realloc/free.
+// and new[] (every form), their deletes, and malloc/calloc/realloc/free
+// (direct posix_memalign/aligned_alloc calls are not seen).
 // Under AddressSanitizer or ThreadSanitizer the sanitizer's allocator hooks
 // do the counting: every allocation is then counted by news(), and malloc
 // is not told apart (countsMalloc() is false). By default only calls on the thread that called
