@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -379,6 +380,37 @@ TEST(ControllerEditorParameters, MarkEditorDirty) {
         EXPECT_EQ(handler.refCount(), 1u);
         EXPECT_FALSE(handler.overReleased());
     }
+}
+
+// Host objects with missing slots, or no table at all, are skipped rather
+// than called.
+TEST(ControllerHandler, NullTablesAndSlotsAreSkipped) {
+    static std::atomic<int> refs{1};
+    static const IComponentHandlerVtbl countOnly = {
+        nullptr,
+        [](void*) -> uint32 { return uint32(++refs); },
+        [](void*) -> uint32 { return uint32(--refs); },
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    IComponentHandler noSlots{&countOnly};
+    IComponentHandler noTable{nullptr};
+    Instance in(make<RecordingProcessor>(newRecording()));
+    ASSERT_TRUE(in);
+    bridge::EditorParameters edit(wrapperOf(in));
+    for (IComponentHandler* h : {&noSlots, &noTable}) {
+        SCOPED_TRACE(h == &noSlots ? "null slots" : "null table");
+        ASSERT_EQ(in.controller->vtbl->setComponentHandler(in.controller, h), kResultOk);
+        EXPECT_TRUE(edit.BeginEdit(kMixID).ok());
+        EXPECT_TRUE(edit.PerformEdit(kMixID, 0.5).ok());
+        EXPECT_TRUE(edit.EndEdit(kMixID).ok());
+        bridge::notifyLatencyChanged(wrapperOf(in));
+        EXPECT_TRUE(is(bridge::markEditorDirty(wrapperOf(in)), ErrNotImplemented));
+        ASSERT_EQ(in.controller->vtbl->setComponentHandler(in.controller, nullptr), kResultOk);
+    }
+    EXPECT_EQ(refs.load(), 1);
 }
 
 // A host that drops its handler from inside a notification: the plug-in
