@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -165,6 +166,15 @@ TEST_F(RenderCli, LongRenderShowsProgressOnlyOnATerminal) {
     EXPECT_NE(tty.out.find("] 100%  10:00 / 10:00"), std::string::npos) << tty.out;
     EXPECT_NE(tty.out.find("\r["), std::string::npos);
     EXPECT_EQ(ReadAudio(dir_ / "long-out.wav").frames(), 600u * 48000u);
+
+    // Interrupted half-way: nothing is left under either name.
+    const std::string cut = Quoted(in) + " " + Quoted(dir_ / "cut.wav") + " --semitones 5 --block 64 --plugin " +
+                            Quoted(kFake);
+    const auto interrupted = RunShell("timeout --preserve-status -s INT 0.3 " + Cmd(cut), dir_);
+    EXPECT_EQ(interrupted.status, 128 + SIGINT);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        EXPECT_EQ(entry.path().filename().string().find("cut.wav"), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/render/sound_file.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,29 @@ bool Valid(int format, int channels, int sampleRate) {
     info.samplerate = sampleRate;
     return sf_format_check(&info) != 0;
 }
+
+// The temporary file being written, for the interrupt handler: an
+// interrupted render removes it instead of leaving it beside the output.
+char gTemporary[4096];
+volatile sig_atomic_t gHaveTemporary = 0;
+
+extern "C" void RemoveTemporaryAndExit(int sig) {
+    if (gHaveTemporary != 0) ::unlink(gTemporary);
+    ::_exit(128 + sig);
+}
+
+void TrackTemporary(const std::string& path) {
+    if (path.size() >= sizeof gTemporary) return;
+    gHaveTemporary = 0;
+    std::memcpy(gTemporary, path.c_str(), path.size() + 1);
+    gHaveTemporary = 1;
+    struct sigaction sa{};
+    sa.sa_handler = RemoveTemporaryAndExit;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+void ForgetTemporary() { gHaveTemporary = 0; }
 
 }  // namespace
 
@@ -143,6 +167,7 @@ SoundWriter::SoundWriter(const std::string& path, int format, int channels, int 
         std::remove(temporary_.c_str());
         throw Failure(fmt::format("cannot write {}: {}", path, why));
     }
+    TrackTemporary(temporary_);
     // Integer formats: clip out-of-range samples instead of wrapping.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     scratch_.assign(maxFrames * static_cast<size_t>(channels), 0.0f);
@@ -152,6 +177,7 @@ SoundWriter::~SoundWriter() {
     if (file_ != nullptr) {
         sf_close(file_);
         std::remove(temporary_.c_str());
+        ForgetTemporary();
     }
 }
 
@@ -182,23 +208,14 @@ void SoundWriter::Commit() {
     file_ = nullptr;
     if (rc != 0) {
         std::remove(temporary_.c_str());
+        ForgetTemporary();
         throw Failure(fmt::format("cannot write {}: {}", path_, sf_error_number(rc)));
     }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        const int e = errno;
-        std::remove(temporary_.c_str());
-        throw Failure(fmt::format("cannot write {}: {}", path_, std::strerror(e)));
-    }
-}
-
-std::string DescribeFormat(int format) {
-    SF_FORMAT_INFO major{};
-    major.format = format & SF_FORMAT_TYPEMASK;
-    SF_FORMAT_INFO sub{};
-    sub.format = format & SF_FORMAT_SUBMASK;
-    const bool haveMajor = sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof(major)) == 0;
-    const bool haveSub = sf_command(nullptr, SFC_GET_FORMAT_INFO, &sub, sizeof(sub)) == 0;
-    return fmt::format("{} {}", haveMajor ? major.name : "?", haveSub ? sub.name : "?");
+    const int renamed = std::rename(temporary_.c_str(), path_.c_str());
+    const int e = errno;
+    if (renamed != 0) std::remove(temporary_.c_str());
+    ForgetTemporary();
+    if (renamed != 0) throw Failure(fmt::format("cannot write {}: {}", path_, std::strerror(e)));
 }
 
 }  // namespace transpona::render

@@ -53,6 +53,7 @@ public:
     // Writes into a temporary file beside path; Commit() moves it into
     // place, and a writer destroyed without Commit() removes it, so a
     // failed render never leaves a truncated file under the output name.
+    // An interrupt (SIGINT, SIGTERM, SIGHUP) while writing removes it too.
     SoundWriter(const std::string& path, int format, int channels, int sampleRate, size_t maxFrames);
     ~SoundWriter() override;
     SoundWriter(const SoundWriter&) = delete;
@@ -68,8 +69,5 @@ private:
     int channels_ = 0;
     std::vector<float> scratch_;
 };
-
-// Short name of a format for messages: "WAV float", "FLAC 24-bit" ...
-std::string DescribeFormat(int format);
 
 }  // namespace transpona::render
