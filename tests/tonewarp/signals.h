@@ -1,0 +1,109 @@
+#pragma once
+
+// Test material and measurements for rendered audio.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace tonewarptest {
+
+inline constexpr double kPi = 3.141592653589793;
+
+inline std::vector<float> sine(double freq, uint32_t rate, size_t frames, double amplitude = 0.5) {
+    std::vector<float> out(frames);
+    for (size_t i = 0; i < frames; ++i) out[i] = float(amplitude * std::sin(2 * kPi * freq * double(i) / rate));
+    return out;
+}
+
+// Frequency from the zero crossings of [from, to): upward crossings with
+// linear interpolation, cycles over the time between the first and last.
+inline double zeroCrossingFrequency(const std::vector<float>& x, size_t from, size_t to, uint32_t rate) {
+    double first = -1, last = -1;
+    int cycles = -1;
+    for (size_t i = from + 1; i < to; ++i) {
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double at = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
+            if (first < 0) first = at;
+            last = at;
+            ++cycles;
+        }
+    }
+    if (cycles < 1) return 0;
+    return cycles * double(rate) / (last - first);
+}
+
+inline double cents(double f, double reference) { return 1200 * std::log2(f / reference); }
+
+// Syllable-like bursts: harmonic tones under smooth envelopes of random
+// length, with gaps.
+inline std::vector<float> speechLike(uint32_t rate, size_t frames, uint32_t seed) {
+    std::vector<float> out(frames, 0.0f);
+    std::mt19937 rng(seed);
+    size_t t = rate / 2;
+    double phase = 0;
+    while (t + rate / 2 < frames) {
+        const size_t len = rate / 12 + rng() % (rate / 5);
+        const double f0 = 110 + rng() % 120;
+        for (size_t i = 0; i < len && t + i < frames; ++i) {
+            double env = std::sin(kPi * double(i) / double(len));
+            env *= env;
+            phase += 2 * kPi * f0 / rate;
+            double v = 0;
+            for (int h = 1; h < 12; ++h) v += std::sin(h * phase) / h;
+            out[t + i] = float(0.3 * env * v);
+        }
+        t += len + rate / 40 + rng() % (rate / 6);
+    }
+    return out;
+}
+
+// Short decaying bursts at irregular places; `at` receives their starts.
+inline std::vector<float> clicks(uint32_t rate, size_t frames, uint32_t seed, std::vector<size_t>& at) {
+    std::vector<float> out(frames, 0.0f);
+    std::mt19937 rng(seed);
+    const size_t len = rate / 1000;
+    for (size_t k = rate / 2; k + rate / 2 < frames; k += rate / 5 + rng() % (rate / 10)) {
+        at.push_back(k);
+        for (size_t j = 0; j < len; ++j) out[k + j] = float((j % 2 ? 0.8 : -0.8) * (1 - double(j) / double(len)));
+    }
+    return out;
+}
+
+// Peak envelope with a 5 ms release.
+inline std::vector<float> envelope(const std::vector<float>& x, uint32_t rate) {
+    std::vector<float> e(x.size());
+    const double k = std::exp(-1.0 / (0.005 * rate));
+    double a = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        a = std::max<double>(std::fabs(x[i]), a * k);
+        e[i] = float(a);
+    }
+    return e;
+}
+
+// The shift of `out` against `in` (positive: out is late), by envelope
+// correlation over [from, to) within +-range frames.
+inline long envelopeLag(const std::vector<float>& in, const std::vector<float>& out, size_t from, size_t to, long range,
+                        uint32_t rate) {
+    const auto ei = envelope(in, rate);
+    const auto eo = envelope(out, rate);
+    long best = 0;
+    double bestScore = -1;
+    for (long d = -range; d <= range; ++d) {
+        double score = 0;
+        for (size_t i = from; i < to; i += 2) {
+            const long j = long(i) + d;
+            if (j >= 0 && size_t(j) < eo.size()) score += double(ei[i]) * eo[size_t(j)];
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace tonewarptest
