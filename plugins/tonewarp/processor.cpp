@@ -118,12 +118,13 @@ void processor::AutomationParameterChanged(uint32_t id, double normalized) { Con
 
 // The stretcher starts each stream a little ahead: its first tail is the
 // first overlap of input, and each step takes its sequence from the best
-// match within the seek window, so the engine's output leads a plain delay
-// by an amount that depends on the ratio (measured by envelope
-// correlation, in ms: about +5 at -12 semitones, -8 at -1, -23 at +1, -35
-// at +5, -53 at +12; single clicks spread from +20 to -62). Reporting the
-// delay less 22 ms leaves the largest of these offsets as small as one
-// constant can, about 31 ms either way for speech.
+// match within the seek window, so the engine's output is not a plain
+// delay of its input. Against the delay alone the content sits, by
+// envelope correlation of speech-like material at 44.1 and 48 kHz, about
+// +6 ms late at -12 semitones, +4 at -7, -10 at -1, -22 at +1, -35 at +5
+// and -53 at +12. Reporting the delay less 22 ms centres these: about
+// 31 ms either way remains for speech, and single clicks land within
+// -44 .. +39 ms of their place.
 int32_t reportedLatency(uint32_t sampleRate, int32_t delayFrames) {
     constexpr double kEngineLeadSeconds = 0.022;
     return delayFrames - static_cast<int32_t>(std::lround(sampleRate * kEngineLeadSeconds));

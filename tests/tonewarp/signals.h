@@ -85,25 +85,34 @@ inline std::vector<float> envelope(const std::vector<float>& x, uint32_t rate) {
 }
 
 // The shift of `out` against `in` (positive: out is late), by envelope
-// correlation over [from, to) within +-range frames.
+// correlation over [from, to) within +-range frames: a coarse search on
+// every 16th frame, refined frame by frame around its best.
 inline long envelopeLag(const std::vector<float>& in, const std::vector<float>& out, size_t from, size_t to, long range,
                         uint32_t rate) {
     const auto ei = envelope(in, rate);
     const auto eo = envelope(out, rate);
-    long best = 0;
-    double bestScore = -1;
-    for (long d = -range; d <= range; ++d) {
-        double score = 0;
-        for (size_t i = from; i < to; i += 2) {
+    auto score = [&](long d, size_t stride) {
+        double sum = 0;
+        for (size_t i = from; i < to; i += stride) {
             const long j = long(i) + d;
-            if (j >= 0 && size_t(j) < eo.size()) score += double(ei[i]) * eo[size_t(j)];
+            if (j >= 0 && size_t(j) < eo.size()) sum += double(ei[i]) * eo[size_t(j)];
         }
-        if (score > bestScore) {
-            bestScore = score;
-            best = d;
+        return sum;
+    };
+    auto search = [&](long lo, long hi, long step, size_t stride) {
+        long best = lo;
+        double bestScore = -1;
+        for (long d = lo; d <= hi; d += step) {
+            const double sc = score(d, stride);
+            if (sc > bestScore) {
+                bestScore = sc;
+                best = d;
+            }
         }
-    }
-    return best;
+        return best;
+    };
+    const long coarse = search(-range, range, 16, 16);
+    return search(coarse - 16, coarse + 16, 1, 4);
 }
 
 }  // namespace tonewarptest
