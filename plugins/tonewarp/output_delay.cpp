@@ -28,11 +28,20 @@ uint32_t OutputDelay::Push(const float* interleaved, uint32_t frames) {
 
 uint32_t OutputDelay::Pull(float* left, float* right, uint32_t frames) {
     const uint32_t take = std::min(frames, held);
-    for (uint32_t i = 0; i < take; ++i) {
-        left[i] = ring[size_t(readPos) * 2];
-        right[i] = ring[size_t(readPos) * 2 + 1];
-        if (++readPos == capacity) readPos = 0;
+    // At most two contiguous runs: up to the end of the ring, then from its start.
+    const uint32_t first = std::min(take, capacity - readPos);
+    const float* from = ring.data() + size_t(readPos) * 2;
+    for (uint32_t i = 0; i < first; ++i) {
+        left[i] = from[2 * i];
+        right[i] = from[2 * i + 1];
     }
+    from = ring.data();
+    for (uint32_t i = first; i < take; ++i) {
+        left[i] = from[2 * (i - first)];
+        right[i] = from[2 * (i - first) + 1];
+    }
+    readPos += take;
+    if (readPos >= capacity) readPos -= capacity;
     held -= take;
     std::fill(left + take, left + frames, 0.0f);
     std::fill(right + take, right + frames, 0.0f);
