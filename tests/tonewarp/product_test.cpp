@@ -73,7 +73,9 @@ TEST_F(TonewarpProduct, RegistrationCases) {
         EXPECT_EQ(globalFactoryInfo().Vendor, c.expected.Vendor) << c.what;
         EXPECT_EQ(globalFactoryInfo().URL, c.expected.URL) << c.what;
         EXPECT_EQ(globalFactoryInfo().Email, c.expected.Email) << c.what;
-        if (!st.ok()) EXPECT_EQ(st.error().causes().size(), 1u) << c.what;
+        if (!st.ok()) {
+            EXPECT_EQ(st.error().causes().size(), 1u) << c.what;
+        }
     }
 }
 
