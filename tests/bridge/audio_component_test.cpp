@@ -148,5 +148,66 @@ TEST(AudioComponent, FailureInsideASplitBlockIsContainedAndTheNextBlockIsWhole) 
     ASSERT_EQ(m.process(block), v::kResultOk);
 }
 
+// Transport, coalescing and velocity as the host's own records carry them.
+TEST(AudioComponent, TransportOfEachPieceThroughTheRawTable) {
+    Made<RecordingProcessor> m;
+    ASSERT_TRUE(m.in);
+    ASSERT_EQ(m.setup(32768), v::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+
+    ProcessBlock block(ProcessBlock::Config{{2}, {2}, 32768});
+    block.setNumSamples(24000);
+    block.setPlaying(120, 4.0, 96000);
+    block.context().state |= v::kContTimeValid;
+    block.context().continousTimeSamples = 1000;
+    block.inputChanges().add(kGain, 12000, 0.5).add(20000, 0.6);
+    ASSERT_EQ(m.process(block), v::kResultOk);
+
+    // Each piece starts from the block's values, not from the piece before.
+    struct Want {
+        int64_t samples;
+        int64_t continuous;
+        double music;
+    };
+    const Want want[] = {{96000, 1000, 4.0}, {108000, 13000, 4.5}, {116000, 21000, 4.0 + 20000.0 / 24000.0}};
+    ASSERT_EQ(m.proc->pieces.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& t = m.proc->pieces[i].transport;
+        EXPECT_EQ(t.ProjectTimeSamples, want[i].samples);
+        EXPECT_EQ(t.ContinuousTimeSamples, want[i].continuous);
+        EXPECT_DOUBLE_EQ(t.ProjectTimeMusic, want[i].music);
+    }
+    // The host's record is read, never written back.
+    EXPECT_EQ(block.context().projectTimeSamples, 96000);
+    EXPECT_EQ(block.context().continousTimeSamples, 1000);
+    EXPECT_EQ(block.context().projectTimeMusic, 4.0);
+}
+
+TEST(AudioComponent, CoalescingAndVelocityThroughTheRawTable) {
+    Made<RecordingProcessor> m;
+    ASSERT_TRUE(m.in);
+    ASSERT_EQ(m.setup(128), v::kResultOk);  // room for 128 changes
+    ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+
+    ProcessBlock block;
+    block.setNumSamples(256);
+    for (int32_t i = 0; i < 130; ++i) block.inputChanges().add(kGain, i, i / 1000.0);
+    block.inputEvents().noteOn(0, 60, 0.5f, 0);
+    block.inputEvents().noteOff(0, 60, 0.003f, 1);
+    ASSERT_EQ(m.process(block), v::kResultOk);
+
+    ASSERT_FALSE(m.proc->pieces.empty());
+    EXPECT_EQ(m.proc->pieces.back().coalesced, 2);
+    EXPECT_EQ(m.proc->pieces.back().dropped, 0);
+    EXPECT_EQ(m.proc->pieces.back().changeCount, 128);
+    EXPECT_DOUBLE_EQ(TESTHOST_CALL(m.in.controller, getParamNormalized, kGain), 0.129);
+    std::vector<midi::Event> events;
+    for (const Piece& p : m.proc->pieces) events.insert(events.end(), p.events.begin(), p.events.end());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Data2, 64);
+    EXPECT_EQ(events[1].Data2, 0);
+}
+
 }  // namespace
 }  // namespace audiotest

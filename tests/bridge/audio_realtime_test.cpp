@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "tessel/vst3/constants.h"
 #include "tests/bridge/audio_rig.h"
+#include "tests/bridge/component_fixture.h"
 #include "tests/support/alloc_counter.h"
 
 namespace audiotest {
@@ -57,6 +59,44 @@ TEST(AudioRealtime, ProcessAllocatesNothingWithChangesAndEventsInEveryBlock) {
     // output notes (offsets 5 and 40), so every piece sends two.
     EXPECT_EQ(rig.proc->calls, int64_t(kBlocks + 1) * 4);
     EXPECT_EQ(sent, size_t(kBlocks) * 4 * 2);
+}
+
+// The same traffic through the raw IAudioProcessor table of an instance
+// made by createInstance: the handle lookup and the containment around the
+// entry point must not allocate either.
+TEST(AudioRealtime, RawProcessEntryAllocatesNothing) {
+    ProgramProcessor* proc = nullptr;
+    componenttest::Instance in([&proc] {
+        auto p = std::make_unique<ProgramProcessor>(StereoWithNoteOutput());
+        proc = p.get();
+        return p;
+    });
+    ASSERT_TRUE(in);
+    proc->record = false;
+    proc->emit = {{0, Note(midi::EventType::NoteOn, 5, 0, 60, 100)}};
+    vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, kBlockSize, 48000};
+    ASSERT_EQ(TESTHOST_CALL(in.audio, setupProcessing, &setup), vst3::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(in.component, setActive, 1), vst3::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(in.audio, setProcessing, 1), vst3::kResultOk);
+    ProcessBlock block;
+    fillBlock(block, 0);
+    ASSERT_EQ(TESTHOST_CALL(in.audio, process, &block.data()), vst3::kResultOk);
+
+    int failures = 0;
+    size_t sent = 0;
+    AllocationCounter counter;
+    counter.start();
+    for (int i = 1; i <= kBlocks; ++i) {
+        fillBlock(block, i);
+        if (TESTHOST_CALL(in.audio, process, &block.data()) != vst3::kResultOk) ++failures;
+        sent += block.outputEvents().size();
+    }
+    counter.stop();
+
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(proc->calls, int64_t(kBlocks + 1) * 4);
+    EXPECT_EQ(sent, size_t(kBlocks) * 4);
 }
 
 }  // namespace
