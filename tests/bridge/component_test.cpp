@@ -6,6 +6,7 @@
 
 #include "tessel/bridge/component_impl.h"
 #include "tessel/bridge/component_registry.h"
+#include "tessel/state/errors.h"
 #include "tessel/vst3/constants.h"
 #include "tessel/vst3/text.h"
 #include "tests/bridge/component_fixture.h"
@@ -145,8 +146,7 @@ TEST(ComponentObject, RefusedProgramListMakesNoInstance) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(in.result, kNoInterface);
     EXPECT_FALSE(in);
-    EXPECT_EQ(err.rfind("tessel: invalid factory program list: ", 0), 0u) << err;
-    EXPECT_EQ(err.back(), '\n');
+    EXPECT_EQ(err, "tessel: invalid factory program list: invalid argument\n");
     EXPECT_EQ(rec->alive.load(), 0);
 }
 
@@ -403,6 +403,51 @@ TEST(ComponentState, FailuresReportFalse) {
     testhost::MemoryStream out;
     EXPECT_EQ(noRegistry.component->vtbl->getState(noRegistry.component, out.iface()), kResultFalse);
     EXPECT_TRUE(out.bytes().empty());
+}
+
+// Every message of the component's own operations, exactly as written.
+TEST(ComponentState, EveryMessageIsExact) {
+    Instance plain(make<RecordingProcessor>(newRecording()));
+    Instance noRegistry([] {
+        return std::make_unique<RecordingProcessor>(std::make_shared<Recording>(), Options{.noRegistry = true});
+    });
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(noRegistry);
+    auto impl = [](const Instance& in) { return bridge::lookupComponent(in.id())->component.get(); };
+    auto setState = [&](const Instance& in, std::vector<uint8_t> bytes) {
+        testhost::MemoryStream s(std::move(bytes));
+        return impl(in)->SetState(s.iface());
+    };
+    auto getState = [&](const Instance& in) {
+        testhost::MemoryStream s;
+        return impl(in)->GetState(s.iface());
+    };
+    struct Case {
+        const char* what;
+        Status st;
+        std::string want;
+        const Error* sentinel;
+    };
+    const std::vector<Case> cases = {
+        {"sentinel", bridge::ErrNoParameterRegistry, "processor has no parameter registry",
+         &bridge::ErrNoParameterRegistry},
+        {"get without registry", getState(noRegistry), "get component state: processor has no parameter registry",
+         &bridge::ErrNoParameterRegistry},
+        {"set without registry", setState(noRegistry, std::vector<uint8_t>(10, 0)),
+         "set component state: processor has no parameter registry", &bridge::ErrNoParameterRegistry},
+        {"set with a bad blob", setState(plain, {'T', 'E', 'S', 'S', 'E', 'X', 2, 0, 0, 0}),
+         "set component state: invalid state format: bad magic header", &state::ErrInvalidFormat},
+        {"set with a cut blob", setState(plain, {'T', 'E', 'S'}),
+         "set component state: read state header: unexpected EOF", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.st.ok());
+        EXPECT_EQ(c.st.message(), c.want);
+        if (c.sentinel != nullptr) {
+            EXPECT_TRUE(is(c.st, *c.sentinel));
+        }
+    }
 }
 
 TEST(ComponentState, LatencyChangeIsNotifiedAfterALoad) {
