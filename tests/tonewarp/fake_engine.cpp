@@ -65,9 +65,9 @@ FAKE_EXPORT int32_t tessel_pitch_get_setting(void*, int32_t) { return 0; }
 #endif
 
 FAKE_EXPORT int32_t fake_creates(void) { return creates; }
-FAKE_EXPORT uint32_t fake_last_rate(void) { return lastRate; }
-FAKE_EXPORT uint32_t fake_last_channels(void) { return lastChannels; }
-FAKE_EXPORT uint32_t fake_last_frames(void) { return lastFrames; }
+FAKE_EXPORT int32_t fake_last_rate(void) { return int32_t(lastRate); }
+FAKE_EXPORT int32_t fake_last_channels(void) { return int32_t(lastChannels); }
+FAKE_EXPORT int32_t fake_last_frames(void) { return int32_t(lastFrames); }
 FAKE_EXPORT int32_t fake_destroys(void) { return destroys; }
 FAKE_EXPORT int32_t fake_pitches(void) { return pitches; }
 FAKE_EXPORT int32_t fake_processes(void) { return processes; }
