@@ -60,6 +60,7 @@ struct Recording {
     bool failTerminate = false;
     std::function<void()> notifyLatency;
     std::atomic<int32_t> latency{0};
+    std::atomic<int32_t> tail{0};
 
     void maybeThrow(const char* method) {
         std::lock_guard<std::mutex> lock(mu);
@@ -140,7 +141,10 @@ public:
         rec->maybeThrow("GetParameters");
         return params;
     }
-    int32_t GetTailSamples() override { return 0; }
+    int32_t GetTailSamples() override {
+        rec->maybeThrow("GetTailSamples");
+        return rec->tail.load();
+    }
     Status Initialize(double rate, int32_t maxBlock) override {
         rec->maybeThrow("Initialize");
         std::lock_guard<std::mutex> lock(rec->mu);
@@ -222,6 +226,7 @@ class MidiProcessor : public RecordingProcessor, public bridge::MIDIControllerMa
 public:
     explicit MidiProcessor(std::shared_ptr<Recording> r) : RecordingProcessor(std::move(r), Options{.eventInput = true}) {}
     bridge::MIDIAssignment MIDIControllerAssignment(int32_t, int16_t, int16_t controller) override {
+        rec->maybeThrow("MIDIControllerAssignment");
         if (controller == 7 || controller == 129) return {kMixID, true};
         if (controller == 8) return {4242, true};
         if (controller == 9) return {kNoParamId, true};
@@ -251,7 +256,10 @@ public:
         custom = got;
         return res.err;
     }
-    Status SaveEditorState(Writer& w) override { return w.Write(editor).err; }
+    Status SaveEditorState(Writer& w) override {
+        rec->maybeThrow("SaveEditorState");
+        return w.Write(editor).err;
+    }
     Status LoadEditorState(Reader& r) override {
         std::vector<uint8_t> got(64);
         IOResult res = r.Read(got);

@@ -145,6 +145,8 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
         Action action;
         double failed;
         double normal;
+        std::function<std::unique_ptr<bridge::Processor>(std::shared_ptr<Recording>)> processor =
+            [](std::shared_ptr<Recording> r) { return std::make_unique<RecordingProcessor>(std::move(r)); };
     };
     auto setup = [](Instance& i) {
         ProcessSetup s{kRealtime, kSample32, 512, 44100.0};
@@ -205,6 +207,27 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
              return double(i.audio->vtbl->getLatencySamples(i.audio));
          },
          0, 12},
+        {"IAudioProcessor.getTailSamples", "GetTailSamples",
+         [](Instance& i, Recording& r) {
+             r.tail = 64;
+             return double(i.audio->vtbl->getTailSamples(i.audio));
+         },
+         0, 64},
+        {"IMidiMapping.getMidiControllerAssignment", "MIDIControllerAssignment",
+         [](Instance& i, Recording&) {
+             ParamID id = 77;
+             const tresult r = i.midi->vtbl->getMidiControllerAssignment(i.midi, 0, 0, 7, &id);
+             return r == kResultOk ? double(id) : -1.0 - r;
+         },
+         -1.0 - kResultFalse, kMixID,
+         [](std::shared_ptr<Recording> r) { return std::make_unique<MidiProcessor>(std::move(r)); }},
+        {"IEditController.getState", "SaveEditorState",
+         [](Instance& i, Recording&) {
+             testhost::MemoryStream s;
+             return double(i.controller->vtbl->getState(i.controller, s.iface()));
+         },
+         kResultFalse, kResultOk,
+         [](std::shared_ptr<Recording> r) { return std::make_unique<StatefulProcessor>(std::move(r)); }},
         {"IAudioProcessor.setupProcessing", "Initialize", [&](Instance& i, Recording&) { return setup(i); }, kResultFalse,
          kResultOk},
         {"IAudioProcessor.process", "ProcessAudio",
@@ -214,7 +237,7 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         auto rec = newRecording();
-        Instance in(make<RecordingProcessor>(rec));
+        Instance in([&] { return c.processor(rec); });
         ASSERT_TRUE(in);
         if (std::string(c.label) == "IAudioProcessor.process") {
             ASSERT_EQ(setup(in), kResultOk);
