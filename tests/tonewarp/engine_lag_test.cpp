@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "plugins/tonewarp/engine_lag.h"
@@ -48,6 +49,9 @@ struct Case {
     int32_t block;
     double semitones;
     Automation automation;
+    // Pieces of random length up to the block, as a host's automation
+    // splits blocks.
+    bool randomPieces = false;
 };
 
 struct Outcome {
@@ -74,30 +78,32 @@ Outcome render(const Case& c, double seconds) {
 
     std::vector<float> inL(size_t(c.block)), inR(size_t(c.block)), outL(size_t(c.block)), outR(size_t(c.block));
     tessel::process::Context ctx(c.block, 16);
-    ctx.Input = {inL, inR};
-    ctx.Output = {outL, outR};
     std::mt19937 rng(c.rate ^ uint32_t(c.block));
     std::uniform_real_distribution<double> upward(0.01, 12.0);
+    std::uniform_int_distribution<int32_t> piece(1, c.block);
 
     // Long enough for the stretcher to run many steps, and for several blocks.
     const int64_t total = std::max<int64_t>(int64_t(seconds * c.rate), int64_t(out.delay) + 6 * int64_t(c.block));
     const double w = 2 * 3.141592653589793 * 330.0 / c.rate;
     int64_t t = 0;
     while (t < total) {
+        const int32_t n = c.randomPieces ? piece(rng) : c.block;
+        ctx.Input = {std::span<float>(inL.data(), size_t(n)), std::span<float>(inR.data(), size_t(n))};
+        ctx.Output = {std::span<float>(outL.data(), size_t(n)), std::span<float>(outR.data(), size_t(n))};
         if (c.automation == Automation::UpwardJumps && rng() % 3 == 0) p.Pitch()->SetPlain(upward(rng));
         if (c.automation == Automation::UpwardRamp) p.Pitch()->SetPlain(0.01 + 11.99 * double(t) / double(total));
-        for (int32_t i = 0; i < c.block; ++i) {
+        for (int32_t i = 0; i < n; ++i) {
             const double x = 0.5 * std::sin(w * double(t + i)) + 0.1 * std::sin(0.37 * w * double(t + i));
             inL[size_t(i)] = float(x);
             inR[size_t(i)] = float(-x);
         }
         p.ProcessAudio(ctx);
-        for (int32_t i = 0; i < c.block; ++i) {
+        for (int32_t i = 0; i < n; ++i) {
             const bool silent = outL[size_t(i)] == 0.0f && outR[size_t(i)] == 0.0f;
             if (t + i < out.delay && !silent) out.primedSilently = false;
             if (t + i >= out.delay && !silent) out.audible = true;
         }
-        t += c.block;
+        t += n;
     }
     out.underruns = p.Underruns();
     return out;
@@ -122,22 +128,28 @@ TEST(TonewarpEngineLag, DelayCoversTheEngineEverywhere) {
         {176400, 128},  {192000, 1},    {192000, 2048},  {192000, 16384},
     };
     const double fixedShifts[] = {-12, -7, -1, 0, 1, 5, 12};
+    std::mt19937 pick(11);
+    std::uniform_real_distribution<double> anyShift(-12, 12);
     int64_t tightest = 1 << 30;
     for (const Combo& combo : combos) {
         std::vector<Case> cases;
         for (double s : fixedShifts) cases.push_back({combo.rate, combo.block, s, Automation::None});
+        cases.push_back({combo.rate, combo.block, anyShift(pick), Automation::None});
+        cases.push_back({combo.rate, combo.block, anyShift(pick), Automation::None, true});
+        cases.push_back({combo.rate, combo.block, 12, Automation::None, true});
         cases.push_back({combo.rate, combo.block, 3, Automation::UpwardJumps});
+        cases.push_back({combo.rate, combo.block, 3, Automation::UpwardJumps, true});
         cases.push_back({combo.rate, combo.block, 0.01, Automation::UpwardRamp});
         for (const Case& c : cases) {
             // Block size 1 costs a call a frame: a shorter stretch suffices.
             const Outcome o = render(c, c.block == 1 ? 0.5 : 1.0);
             SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.block << " frames, " << c.semitones << " st, "
-                                              << name(c.automation));
+                                              << name(c.automation) << (c.randomPieces ? ", random pieces" : ""));
             EXPECT_EQ(o.underruns, 0u);
             EXPECT_LE(o.maxLag, o.delay);
             EXPECT_TRUE(o.primedSilently);
             EXPECT_TRUE(o.audible);
-            if (c.semitones == 12 && c.automation == Automation::None) tightest = std::min(tightest, o.delay - o.maxLag);
+            if (c.semitones == 12 && c.automation == Automation::None && !c.randomPieces) tightest = std::min(tightest, o.delay - o.maxLag);
         }
     }
     // The bound is not loose: at an octave up the engine comes within a
