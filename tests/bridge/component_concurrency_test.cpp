@@ -39,12 +39,15 @@ TEST(ComponentConcurrency, ProcessWhileTheControllerWorks) {
     constexpr int kBlocks = 5000;
     constexpr int kMinRounds = 200;
     std::atomic<bool> done{false};
-    std::atomic<int> controllerRounds{0}, editorRounds{0};
+    constexpr int kMinInstances = 20;
+    std::atomic<int> controllerRounds{0}, editorRounds{0}, registryRounds{0};
     std::atomic<int> processFailures{0}, controllerFailures{0}, editorFailures{0};
 
     std::thread audio([&] {
         testhost::ProcessBlock block({2, 1}, {2}, 256);
-        for (int i = 0; i < kBlocks || controllerRounds < kMinRounds || editorRounds < kMinRounds; ++i) {
+        for (int i = 0; i < kBlocks || controllerRounds < kMinRounds || editorRounds < kMinRounds ||
+                        registryRounds < kMinInstances;
+             ++i) {
             block.nextBlock();
             block.setNumSamples(256);
             block.inputChanges().add(kPitchID, i % 256, double(i % 100) / 100.0);
@@ -81,13 +84,15 @@ TEST(ComponentConcurrency, ProcessWhileTheControllerWorks) {
         while (!done) {
             Instance other(make<PlainProcessor>(rec));
             if (other && other.component->vtbl->getBusCount(other.component, kAudio, kInput) == 2) ++created;
+            ++registryRounds;
         }
     });
     audio.join();
     controller.join();
     editor.join();
     registry.join();
-    EXPECT_GT(created.load(), 0);
+    EXPECT_EQ(created.load(), registryRounds.load());
+    EXPECT_GE(registryRounds.load(), kMinInstances);
     EXPECT_EQ(rec->alive.load(), 1);
 
     EXPECT_GE(controllerRounds.load(), kMinRounds);
