@@ -43,10 +43,19 @@ namespace tonewarp {
 // the interpolation phase (8 frames; a two-hour stream at 8 kHz moved the
 // lag by one frame).
 //
-// Ratio changes at or below unison are not covered: frames already
-// transposed and waiting in the stretcher are stretched at the new tempo,
-// and at a change across unison waiting frames skip the transposer or pass
-// it twice, so D moves by a fraction of the waiting input at each change.
+// One change downwards, of any size, is covered too: it costs at most half
+// of the input waiting in the stretcher (below N at tempo 1/2), and at the
+// lower ratio the lag without it is at most p * (ov + N(1/p) + 34), which
+// leaves that much room.
+//
+// Not covered: a change from at or below unison to above it passes the
+// frames waiting in the stretcher, already transposed, through the
+// transposer again, losing up to half of them (up to N(1) / 2 more lag:
+// 0 to +12 semitones at 48 kHz comes out 2798 frames short); and repeated
+// changes at or below unison, where waiting frames transposed at one ratio
+// are stretched at another, so the lag walks with every change. Single
+// sweeps over the whole range stay within the bound; random jumps across
+// unison every half second exceed it within seconds.
 
 StretchTiming stretchTiming(uint32_t sampleRate, double tempo) {
     const int32_t fs = static_cast<int32_t>(sampleRate);

@@ -42,7 +42,12 @@ private:
     int64_t returned = 0;
 };
 
-enum class Automation { None, UpwardJumps, UpwardRamp };
+// Automation the bound covers by derivation (fixed ratio, any change above
+// unison, one change downwards), and single sweeps across the whole range,
+// which stay within it as measured. Jumps from unison or below to above it
+// and repeated changes at or below unison are not covered (see
+// engine_lag.cpp).
+enum class Automation { None, UpwardJumps, UpwardRamp, OneJumpDown, RampDown, RampUp };
 
 struct Case {
     uint32_t rate;
@@ -91,7 +96,11 @@ Outcome render(const Case& c, double seconds) {
         ctx.Input = {std::span<float>(inL.data(), size_t(n)), std::span<float>(inR.data(), size_t(n))};
         ctx.Output = {std::span<float>(outL.data(), size_t(n)), std::span<float>(outR.data(), size_t(n))};
         if (c.automation == Automation::UpwardJumps && rng() % 3 == 0) p.Pitch()->SetPlain(upward(rng));
-        if (c.automation == Automation::UpwardRamp) p.Pitch()->SetPlain(0.01 + 11.99 * double(t) / double(total));
+        const double along = double(t) / double(total);
+        if (c.automation == Automation::UpwardRamp) p.Pitch()->SetPlain(0.01 + 11.99 * along);
+        if (c.automation == Automation::OneJumpDown) p.Pitch()->SetPlain(along < 0.5 ? 12 : -12);
+        if (c.automation == Automation::RampDown) p.Pitch()->SetPlain(12 - 24 * along);
+        if (c.automation == Automation::RampUp) p.Pitch()->SetPlain(-12 + 24 * along);
         for (int32_t i = 0; i < n; ++i) {
             const double x = 0.5 * std::sin(w * double(t + i)) + 0.1 * std::sin(0.37 * w * double(t + i));
             inL[size_t(i)] = float(x);
@@ -114,6 +123,9 @@ const char* name(Automation a) {
         case Automation::None: return "fixed";
         case Automation::UpwardJumps: return "upward jumps";
         case Automation::UpwardRamp: return "upward ramp";
+        case Automation::OneJumpDown: return "one jump down";
+        case Automation::RampDown: return "ramp down";
+        case Automation::RampUp: return "ramp up";
     }
     return "?";
 }
@@ -140,6 +152,9 @@ TEST(TonewarpEngineLag, DelayCoversTheEngineEverywhere) {
         cases.push_back({combo.rate, combo.block, 3, Automation::UpwardJumps});
         cases.push_back({combo.rate, combo.block, 3, Automation::UpwardJumps, true});
         cases.push_back({combo.rate, combo.block, 0.01, Automation::UpwardRamp});
+        cases.push_back({combo.rate, combo.block, 12, Automation::OneJumpDown});
+        cases.push_back({combo.rate, combo.block, 12, Automation::RampDown});
+        cases.push_back({combo.rate, combo.block, -12, Automation::RampUp, true});
         for (const Case& c : cases) {
             // Block size 1 costs a call a frame: a shorter stretch suffices.
             const Outcome o = render(c, c.block == 1 ? 0.5 : 1.0);
