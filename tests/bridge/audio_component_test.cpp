@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tessel/vst3/constants.h"
 #include "tests/bridge/audio_test_processor.h"
 #include "tests/bridge/component_fixture.h"
@@ -207,6 +209,69 @@ TEST(AudioComponent, CoalescingAndVelocityThroughTheRawTable) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].Data2, 64);
     EXPECT_EQ(events[1].Data2, 0);
+}
+
+// What a careless or hostile host can pass to the audio face: refused or
+// harmless, never a crash, and the instance still processes afterwards.
+TEST(AudioComponent, HostileArgumentsAreRefusedOrHarmless) {
+    Made<RecordingProcessor> m;
+    ASSERT_TRUE(m.in);
+    ASSERT_EQ(m.setup(512), v::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+    v::SpeakerArrangement st[] = {v::kStereo};
+    v::SpeakerArrangement arr = 0;
+    ProcessBlock negative;
+    negative.setNumSamples(-5);
+    ProcessBlock nullBuses;
+    nullBuses.setNumSamples(64);
+    nullBuses.setNullBuses(Direction::Input);
+    nullBuses.setNullBuses(Direction::Output);
+    ProcessBlock lying;
+    lying.setNumSamples(64);
+    lying.setReportedChannels(Direction::Input, 0, 8);
+    lying.setNullChannel(Direction::Output, 0, 1);
+    struct Case {
+        const char* name;
+        std::function<v::tresult()> call;
+        v::tresult want;
+    };
+    const Case cases[] = {
+        {"arrangements: null inputs with a count",
+         [&] { return TESTHOST_CALL(m.in.audio, setBusArrangements, nullptr, 1, st, 1); }, v::kResultFalse},
+        {"arrangements: null outputs with a count",
+         [&] { return TESTHOST_CALL(m.in.audio, setBusArrangements, st, 1, nullptr, 1); }, v::kResultFalse},
+        {"arrangements: negative count",
+         [&] { return TESTHOST_CALL(m.in.audio, setBusArrangements, st, -1, st, 1); }, v::kResultFalse},
+        {"arrangements: none for a plug-in with buses",
+         [&] { return TESTHOST_CALL(m.in.audio, setBusArrangements, nullptr, 0, nullptr, 0); }, v::kResultFalse},
+        {"arrangement: null result",
+         [&] { return TESTHOST_CALL(m.in.audio, getBusArrangement, v::kInput, 0, nullptr); }, v::kResultFalse},
+        {"arrangement: negative index",
+         [&] { return TESTHOST_CALL(m.in.audio, getBusArrangement, v::kInput, -1, &arr); }, v::kResultFalse},
+        {"arrangement: unknown direction",
+         [&] { return TESTHOST_CALL(m.in.audio, getBusArrangement, 7, 0, &arr); }, v::kResultFalse},
+        {"process: negative sample count", [&] { return m.process(negative); }, v::kResultOk},
+        {"process: null bus arrays", [&] { return m.process(nullBuses); }, v::kResultOk},
+        {"process: wrong channel count and a null channel", [&] { return m.process(lying); }, v::kResultOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.want);
+    }
+    // The negative count ran as an empty block; the other two mapped no
+    // audio at all.
+    ASSERT_EQ(m.proc->pieces.size(), 3u);
+    EXPECT_EQ(m.proc->pieces[0].numSamples, 0);
+    EXPECT_EQ(m.proc->pieces[0].inputLengths, (std::vector<size_t>{0, 0}));
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(m.proc->pieces[i].inputs, 0u) << i;
+        EXPECT_EQ(m.proc->pieces[i].outputs, 0u) << i;
+    }
+    ProcessBlock block;
+    block.setNumSamples(64);
+    ASSERT_EQ(m.process(block), v::kResultOk);
+    EXPECT_EQ(m.proc->pieces.back().inputs, 2u);
+    EXPECT_EQ(m.proc->pieces.back().outputs, 2u);
 }
 
 }  // namespace
