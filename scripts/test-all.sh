@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a Release build with g++, then the
 # whole suite under AddressSanitizer and UndefinedBehaviorSanitizer with
-# clang++, then the concurrency tests under ThreadSanitizer.
+# clang++, then again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -23,9 +23,9 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
-echo "== ThreadSanitizer (clang++), concurrency tests"
+echo "== ThreadSanitizer (clang++)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTESSEL_SANITIZE=thread -DTESSEL_BUILD_BENCH=OFF
 cmake --build build/tsan -j "$jobs"
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
+ctest --test-dir build/tsan --output-on-failure -j "$jobs"
