@@ -17,7 +17,7 @@
 
 #include "engine/extensions.h"
 #include "engine/tessel_pitch.h"
-#include "test_signal.h"
+#include "tests/support/signals.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -190,7 +190,7 @@ TEST_P(EngineRealtimeRun, NoAllocationAfterCreate) {
   const RealtimeCase c = GetParam();
   void* h = tessel_pitch_create(c.rate, c.channels, c.block);
   ASSERT_NE(h, nullptr);
-  const std::vector<float> source = enginetest::sine(440.0, c.rate, c.rate * 10 + c.block, static_cast<int>(c.channels));
+  const std::vector<float> source = testhost::sine(440.0, c.rate, c.rate * 10 + c.block, static_cast<int>(c.channels));
   std::vector<float> block(static_cast<std::size_t>(c.block) * c.channels);
   long failures = 0;
   long returned = 0;

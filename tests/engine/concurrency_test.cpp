@@ -8,7 +8,7 @@
 #include "engine/extensions.h"
 #include "engine/pitch_pipeline.h"
 #include "engine/tessel_pitch.h"
-#include "test_signal.h"
+#include "tests/support/signals.h"
 
 namespace pitchengine {
 namespace {
@@ -37,7 +37,7 @@ TEST(EngineConcurrency, StreamsOnSeparateThreadsAreIndependent) {
         auto* p = static_cast<PitchPipeline*>(h);
         if (p->getStretcher()->getInputFifo().getStorageBytes() != job.expectedBytes) ++failures;
         if (tessel_pitch_pitch(h, job.ratio) != 1) ++failures;
-        std::vector<float> block = enginetest::sine(440.0, job.rate, job.block, 2);
+        std::vector<float> block = testhost::sine(440.0, job.rate, job.block, 2);
         const uint32_t calls = job.rate / 4 / job.block + 1;
         for (uint32_t i = 0; i < calls; ++i) {
           const int32_t n = tessel_pitch_process(h, block.data(), job.block);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_signal.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ std::vector<float> shift(const EngineLibrary& lib, uint32_t rate, float ratio, d
   void* h = lib.create(rate, 2, blockFrames);
   if (h == nullptr || lib.pitch(h, ratio) != 1) return {};
   const auto frames = static_cast<std::size_t>(seconds * rate);
-  const std::vector<float> in = enginetest::sine(440.0, rate, frames, 2);
+  const std::vector<float> in = testhost::sine(440.0, rate, frames, 2);
   std::vector<float> left;
   std::vector<float> block(2 * blockFrames);
   for (std::size_t at = 0; at + blockFrames <= frames; at += blockFrames) {
@@ -131,9 +132,9 @@ TEST_P(EngineExportFrequency, SineComesOutAtTheShiftedPitch) {
   ASSERT_GT(out.size(), static_cast<std::size_t>(2.5 * c.rate));
   // Skip the start-up second; measure the steady part.
   const std::vector<float> steady(out.begin() + c.rate, out.end());
-  const double measured = enginetest::zeroCrossingFrequency(steady, c.rate);
+  const double measured = testhost::dominantFrequency(steady, c.rate);
   const double expected = 440.0 * c.ratio;
-  EXPECT_LT(std::abs(enginetest::cents(measured, expected)), 2.0) << measured << " Hz, expected " << expected;
+  EXPECT_LT(std::abs(testhost::cents(measured, expected)), 2.0) << measured << " Hz, expected " << expected;
   double peak = 0.0;
   for (float v : steady) peak = std::max(peak, static_cast<double>(std::abs(v)));
   EXPECT_NEAR(peak, 0.5, 0.1);

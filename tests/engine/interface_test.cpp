@@ -10,7 +10,7 @@
 #include "engine/extensions.h"
 #include "engine/pitch_pipeline.h"
 #include "engine/tessel_pitch.h"
-#include "test_signal.h"
+#include "tests/support/signals.h"
 
 namespace pitchengine {
 namespace {
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Ratios, EngineInterfacePitch,
 TEST(EngineInterface, ProcessRefusesWithoutConsuming) {
   Stream s;
   PitchPipeline* p = pipelineOf(s.handle);
-  std::vector<float> block = enginetest::sine(440.0, 44100.0, 513, 2);
+  std::vector<float> block = testhost::sine(440.0, 44100.0, 513, 2);
   EXPECT_EQ(tessel_pitch_process(s.handle, nullptr, 0), -1);
   EXPECT_EQ(tessel_pitch_process(s.handle, nullptr, 16), -1);
   EXPECT_EQ(tessel_pitch_process(s.handle, block.data(), 513), -1);
@@ -139,7 +139,7 @@ TEST(EngineInterface, ProcessRefusesWithoutConsuming) {
 
 TEST(EngineInterface, FirstBlocksReturnNothingAndKeepTheInput) {
   Stream s;
-  const std::vector<float> input = enginetest::sine(440.0, 44100.0, 512, 2);
+  const std::vector<float> input = testhost::sine(440.0, 44100.0, 512, 2);
   std::vector<float> block = input;
   for (int call = 0; call < 11; ++call) {
     std::copy(input.begin(), input.end(), block.begin());
@@ -213,7 +213,7 @@ TEST(EngineInterface, OverflowPoisonsTheStreamForGood) {
   SampleFifo& input = p->getStretcher()->getInputFifo();
   std::vector<float> filler(2 * static_cast<std::size_t>(input.getCapacity()));
   input.putFrames(filler.data(), input.getCapacity() - input.availableFrames());
-  std::vector<float> block = enginetest::sine(440.0, 44100.0, 512, 2);
+  std::vector<float> block = testhost::sine(440.0, 44100.0, 512, 2);
   EXPECT_EQ(tessel_pitch_process(s.handle, block.data(), 512), -1);
   EXPECT_EQ(p->poisoned, 1);
 

@@ -10,7 +10,7 @@
 
 #include "engine/extensions.h"
 #include "engine/pitch_pipeline.h"
-#include "test_signal.h"
+#include "tests/support/signals.h"
 
 namespace pitchengine {
 namespace {
@@ -160,7 +160,7 @@ TEST(EnginePipeline, SampleRateMakesLengthsAutomaticAgain) {
 
 TEST(EnginePipeline, ReorderCarriesWaitingFrames) {
   auto p = makePipeline();
-  const std::vector<float> in = enginetest::sine(440.0, 44100.0, 8000, 2);
+  const std::vector<float> in = testhost::sine(440.0, 44100.0, 8000, 2);
   for (int b = 0; b < 15; ++b) p->putFrames(in.data() + 2 * 512 * b, 512);
   OverlapStretcher& s = *p->getStretcher();
   RateShifter& r = *p->getTransposer();
@@ -187,7 +187,7 @@ TEST(EnginePipeline, ReorderCarriesWaitingFrames) {
 
 TEST(EnginePipeline, FlushStopsAtTheFirstFeedThatAddsOutput) {
   auto p = makePipeline();
-  const std::vector<float> in = enginetest::sine(440.0, 44100.0, 6000, 2);
+  const std::vector<float> in = testhost::sine(440.0, 44100.0, 6000, 2);
   p->putFrames(in.data(), 6000);
   ASSERT_EQ(p->availableFrames(), 4058u);
   p->flush();

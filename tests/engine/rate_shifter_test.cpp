@@ -14,6 +14,7 @@
 #include "engine/fir_kernel_sse.h"
 #include "engine/rate_shifter.h"
 #include "test_signal.h"
+#include "tests/support/signals.h"
 
 namespace pitchengine {
 namespace {
@@ -180,7 +181,7 @@ TEST(EngineRate, QuarterBandFilterResponse) {
   auto f = makeFilter(true);
   f->setCutoff(0.25);
   auto rms = [&](double frequency) {
-    const std::vector<float> in = enginetest::sine(frequency, 1.0, 2000, 2, 1.0);
+    const std::vector<float> in = testhost::sine(frequency, 1.0, 2000, 2, 1.0);
     std::vector<float> out(in.size());
     const uint32_t n = f->evaluate(out.data(), in.data(), 2000, 2);
     double s = 0.0;

@@ -10,6 +10,7 @@
 #include "engine/overlap_stretcher.h"
 #include "engine/overlap_stretcher_sse.h"
 #include "test_signal.h"
+#include "tests/support/signals.h"
 
 namespace pitchengine {
 namespace {
@@ -129,7 +130,7 @@ TEST(EngineStretch, FixedSequenceNoLongerFollowsTempo) {
 
 TEST(EngineStretch, FirstOutputAfterOverlapPlusInputNeeded) {
   auto s = makeStretcher(true);
-  const std::vector<float> in = enginetest::sine(440.0, 44100.0, 5732, 2);
+  const std::vector<float> in = testhost::sine(440.0, 44100.0, 5732, 2);
   s->putFrames(in.data(), 351);
   EXPECT_EQ(s->isTailFilled(), 0);
   s->putFrames(in.data() + 2 * 351, 1);
@@ -145,7 +146,7 @@ TEST(EngineStretch, FirstOutputAfterOverlapPlusInputNeeded) {
 
 TEST(EngineStretch, ClearingTheTailUnprimes) {
   auto s = makeStretcher(true);
-  const std::vector<float> in = enginetest::sine(440.0, 44100.0, 400, 2);
+  const std::vector<float> in = testhost::sine(440.0, 44100.0, 400, 2);
   s->putFrames(in.data(), 400);
   ASSERT_EQ(s->isTailFilled(), 1);
   s->clearInput();
@@ -170,7 +171,7 @@ TEST_P(EngineStretchSkip, FractionalAdvanceCarriesAcrossSteps) {
   s->setParameters(44100, 100, 0, 8);
   s->setTempo(c.tempo);
   ASSERT_EQ(s->getSkipPerStep(), c.skipPerStep);
-  const std::vector<float> in = enginetest::sine(300.0, 44100.0, 20000, 2);
+  const std::vector<float> in = testhost::sine(300.0, 44100.0, 20000, 2);
   std::size_t fed = 352;
   s->putFrames(in.data(), 352);
   const auto needed = static_cast<uint32_t>(s->getInputNeeded());
@@ -255,7 +256,7 @@ TEST(EngineStretch, MonoStretchProducesInverseTempoLength) {
     auto s = makeStretcher(sse);
     s->setChannels(1);
     s->setTempo(0.8f);
-    const std::vector<float> in = enginetest::sine(220.0, 44100.0, 44100 * 3, 1);
+    const std::vector<float> in = testhost::sine(220.0, 44100.0, 44100 * 3, 1);
     for (std::size_t at = 0; at < in.size(); at += 1000) {
       s->putFrames(in.data() + at, static_cast<uint32_t>(std::min<std::size_t>(1000, in.size() - at)));
     }

@@ -2,11 +2,9 @@
 
 // Signal helpers shared by the engine tests.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace enginetest {
 
@@ -24,40 +22,6 @@ class AlignedBuffer {
   std::unique_ptr<float[]> raw_;
   float* data_;
 };
-
-// Interleaved sine of `frames` frames on every channel.
-inline std::vector<float> sine(double frequency, double sampleRate, std::size_t frames, int channels,
-                               double amplitude = 0.5) {
-  std::vector<float> out(frames * static_cast<std::size_t>(channels));
-  const double step = 2.0 * M_PI * frequency / sampleRate;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<float>(amplitude * std::sin(step * static_cast<double>(i)));
-    for (int c = 0; c < channels; ++c) out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = v;
-  }
-  return out;
-}
-
-// Dominant frequency of a clean periodic signal: upward zero crossings, each
-// placed by linear interpolation, counted from the first to the last.
-inline double zeroCrossingFrequency(const std::vector<float>& mono, double sampleRate) {
-  double first = -1.0;
-  double last = -1.0;
-  std::size_t crossings = 0;
-  for (std::size_t i = 1; i < mono.size(); ++i) {
-    const double a = mono[i - 1];
-    const double b = mono[i];
-    if (a < 0.0 && b >= 0.0) {
-      const double t = static_cast<double>(i - 1) + a / (a - b);
-      if (first < 0.0) first = t;
-      last = t;
-      ++crossings;
-    }
-  }
-  if (crossings < 2) return 0.0;
-  return static_cast<double>(crossings - 1) * sampleRate / (last - first);
-}
-
-inline double cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }
 
 // Deterministic pseudo-random numbers independent of the standard library.
 class Lcg {

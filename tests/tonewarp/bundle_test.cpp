@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 namespace {
 
 using namespace tonewarptest;
+using testhost::cents;
+using testhost::dominantFrequency;
+using testhost::sine;
 namespace vst3 = tessel::vst3;
 
 class EngineVariable {
@@ -120,7 +124,7 @@ TEST(TonewarpBundle, SineComesOutAtTheShiftedPitch) {
         ASSERT_EQ(out.size(), in.size());
         // The steady part: after the stream has filled, before the silent tail.
         for (const auto* ch : {&out.left, &out.right}) {
-            const double f = zeroCrossingFrequency(*ch, rate / 2, frames - rate / 2, rate);
+            const double f = dominantFrequency(std::span(*ch).subspan(rate / 2, frames - rate), rate);
             EXPECT_NEAR(cents(f, c.expected), 0.0, 2.0) << c.semitones << " semitones: " << f << " Hz";
         }
     }
@@ -135,7 +139,7 @@ TEST(TonewarpBundle, EngineFoundInTheBundleOrThroughTheVariable) {
         auto inst = Instance::open(rate, 512);
         ASSERT_TRUE(inst);
         Stereo out = inst->renderAt(in, 12);
-        const double f = zeroCrossingFrequency(out.left, rate / 4, frames - rate / 4, rate);
+        const double f = dominantFrequency(std::span(out.left).subspan(rate / 4, frames - rate / 2), rate);
         EXPECT_NEAR(cents(f, 880.0), 0.0, 2.0);
     }
     {

@@ -8,34 +8,11 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/signals.h"
+
 namespace tonewarptest {
 
-inline constexpr double kPi = 3.141592653589793;
-
-inline std::vector<float> sine(double freq, uint32_t rate, size_t frames, double amplitude = 0.5) {
-    std::vector<float> out(frames);
-    for (size_t i = 0; i < frames; ++i) out[i] = float(amplitude * std::sin(2 * kPi * freq * double(i) / rate));
-    return out;
-}
-
-// Frequency from the zero crossings of [from, to): upward crossings with
-// linear interpolation, cycles over the time between the first and last.
-inline double zeroCrossingFrequency(const std::vector<float>& x, size_t from, size_t to, uint32_t rate) {
-    double first = -1, last = -1;
-    int cycles = -1;
-    for (size_t i = from + 1; i < to; ++i) {
-        if (x[i - 1] < 0 && x[i] >= 0) {
-            const double at = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
-            if (first < 0) first = at;
-            last = at;
-            ++cycles;
-        }
-    }
-    if (cycles < 1) return 0;
-    return cycles * double(rate) / (last - first);
-}
-
-inline double cents(double f, double reference) { return 1200 * std::log2(f / reference); }
+using testhost::kPi;
 
 // Syllable-like bursts: harmonic tones under smooth envelopes of random
 // length, with gaps.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
+#include <span>
 
 #include "tests/tools/test_files.h"
 
@@ -18,50 +18,13 @@ using render_test::RunShell;
 using render_test::ScratchDir;
 using render_test::Sine;
 using render_test::WriteAudio;
+using testhost::cents;
+using testhost::dominantFrequency;
 
 const std::string kRenderer = RENDER_BINARY;
 const std::string kBundle = TRANSPONA_BUNDLE;
 
 std::string Cmd(const std::string& args) { return Quoted(kRenderer) + " " + args + " --plugin " + Quoted(kBundle); }
-
-// |DTFT| of channel 0 over [start, start + n) with a Hann window, at f Hz.
-double Magnitude(const Audio& a, size_t start, size_t n, double f) {
-    const std::complex<double> step = std::polar(1.0, -2.0 * M_PI * f / a.rate);
-    std::complex<double> w = 1.0;
-    std::complex<double> sum = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
-        sum += hann * static_cast<double>(a.samples[(start + i) * static_cast<size_t>(a.channels)]) * w;
-        w *= step;
-    }
-    return std::abs(sum);
-}
-
-// The strongest frequency within 60 cents of `guess`.
-double DominantFrequency(const Audio& a, size_t start, size_t n, double guess) {
-    auto at = [&](double cents) { return Magnitude(a, start, n, guess * std::pow(2.0, cents / 1200.0)); };
-    double best = -60.0;
-    double bestMag = -1.0;
-    for (double c = -60.0; c <= 60.0; c += 1.0) {
-        const double m = at(c);
-        if (m > bestMag) {
-            bestMag = m;
-            best = c;
-        }
-    }
-    double lo = best - 1.0, hi = best + 1.0;
-    for (int i = 0; i < 40; ++i) {
-        const double m1 = lo + (hi - lo) / 3.0, m2 = hi - (hi - lo) / 3.0;
-        if (at(m1) < at(m2)) {
-            lo = m1;
-        } else {
-            hi = m2;
-        }
-    }
-    return guess * std::pow(2.0, (lo + hi) / 2400.0);
-}
-
-double Cents(double f, double ref) { return 1200.0 * std::log2(f / ref); }
 
 TEST(RenderBundle, InfoShowsTheProduct) {
     ScratchDir dir;
@@ -94,8 +57,9 @@ TEST(RenderBundle, SineComesOutAtTheShiftedPitchWithTheInputLength) {
         ASSERT_EQ(got.frames(), frames);
         ASSERT_EQ(got.channels, 2);
         // The steady part: one second from the middle.
-        const double f = DominantFrequency(got, frames / 2 - rate / 2, rate, c.expected);
-        EXPECT_NEAR(Cents(f, c.expected), 0.0, 2.0) << f << " Hz";
+        const size_t from = frames / 2 - rate / 2;
+        const double f = dominantFrequency(std::span(got.samples).subspan(from * 2, rate * 2), rate, 2);
+        EXPECT_NEAR(cents(f, c.expected), 0.0, 2.0) << f << " Hz";
     }
 }
 

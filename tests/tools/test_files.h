@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/signals.h"
+
 namespace render_test {
 
 class ScratchDir {
@@ -88,11 +90,7 @@ inline Audio Sine(double freq, int rate, size_t frames, int channels = 2) {
     a.channels = channels;
     a.rate = rate;
     a.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    a.samples.resize(frames * static_cast<size_t>(channels));
-    for (size_t i = 0; i < frames; ++i) {
-        const float v = static_cast<float>(0.5 * std::sin(2.0 * M_PI * freq * static_cast<double>(i) / rate));
-        for (int c = 0; c < channels; ++c) a.samples[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] = v;
-    }
+    a.samples = testhost::sine(freq, rate, frames, channels);
     return a;
 }
 
