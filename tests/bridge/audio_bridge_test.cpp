@@ -52,13 +52,13 @@ TEST_P(AudioSplit, PiecesAndValuesAtEachPiece) {
     addChanges(block, tc.changes);
     ASSERT_TRUE(rig.process(block).ok());
 
-    EXPECT_EQ(lengths(rig.proc->pieces), tc.pieces);
-    ASSERT_EQ(rig.proc->pieces.size(), tc.seen.size());
+    EXPECT_EQ(lengths(rig.proc->pieces()), tc.pieces);
+    ASSERT_EQ(rig.proc->pieces().size(), tc.seen.size());
     for (size_t i = 0; i < tc.seen.size(); ++i) {
-        EXPECT_DOUBLE_EQ(rig.proc->pieces[i].gain, tc.seen[i].first) << "piece " << i;
-        EXPECT_DOUBLE_EQ(rig.proc->pieces[i].mix, tc.seen[i].second) << "piece " << i;
+        EXPECT_DOUBLE_EQ(rig.proc->pieces()[i].watched[0], tc.seen[i].first) << "piece " << i;
+        EXPECT_DOUBLE_EQ(rig.proc->pieces()[i].watched[1], tc.seen[i].second) << "piece " << i;
     }
-    EXPECT_DOUBLE_EQ(rig.proc->registry->GetNormalized(kGain).first, tc.gainAfter);
+    EXPECT_DOUBLE_EQ(rig.proc->registry()->GetNormalized(kGain).first, tc.gainAfter);
     // The context shows the whole block again once the split is done.
     const auto* ctx = rig.audio.CurrentContext();
     EXPECT_EQ(ctx->NumSamples(), 512);
@@ -99,11 +99,11 @@ TEST(AudioSplitViews, EachPieceSeesItsOwnSamples) {
 
     const float* base = block.samples(Direction::Output, 0, 0).data();
     const std::vector<int32_t> starts{0, 100, 300};
-    ASSERT_EQ(rig.proc->pieces.size(), starts.size());
+    ASSERT_EQ(rig.proc->pieces().size(), starts.size());
     for (size_t i = 0; i < starts.size(); ++i) {
-        const Piece& p = rig.proc->pieces[i];
-        EXPECT_EQ(p.firstOutput, base + starts[i]);
-        EXPECT_EQ(p.inputLengths, (std::vector<size_t>{size_t(p.numSamples), size_t(p.numSamples)}));
+        const Piece p = rig.proc->pieces()[i];
+        EXPECT_EQ(p.outputs.at(0).data, base + starts[i]);
+        EXPECT_EQ(channelLengths(p.inputs), (std::vector<size_t>{size_t(p.numSamples), size_t(p.numSamples)}));
         EXPECT_EQ(p.inputBusChannels, std::vector<size_t>{2});
         EXPECT_EQ(p.outputBusChannels, std::vector<size_t>{2});
     }
@@ -120,7 +120,7 @@ TEST(AudioSplitViews, ReportsEachAppliedChangeToTheObserver) {
     block.setNumSamples(512);
     addChanges(block, {{kGain, 300, 0.75}, {kMix, 100, 0.25}, {kMix, 9000, 1.0}});
     ASSERT_TRUE(rig.process(block).ok());
-    const auto seen = rig.proc->observedNamed("IAudioProcessor.process.parameter");
+    const auto seen = rig.proc->observed("IAudioProcessor.process.parameter");
     ASSERT_EQ(seen.size(), 3u);
     const std::vector<std::tuple<int64_t, int64_t, double>> want{{kMix, 100, 0.25}, {kGain, 300, 0.75}, {kMix, 9000, 1.0}};
     for (size_t i = 0; i < want.size(); ++i) {
@@ -145,7 +145,7 @@ TEST(AudioEvents, EventReachesItsPieceRelativeToThePiece) {
     block.inputEvents().noteOff(0, 63, 0.5f, 300);  // first sample of the third piece
     ASSERT_TRUE(rig.process(block).ok());
 
-    const auto& pieces = rig.proc->pieces;
+    const auto& pieces = rig.proc->pieces();
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_TRUE(pieces[0].events.empty());
     ASSERT_EQ(pieces[1].events.size(), 1u);
@@ -171,8 +171,8 @@ TEST(AudioEvents, ConvertsNotesAndSkipsTheRest) {
     block.inputEvents().failEventAt(3);  // the last one cannot be read
     ASSERT_TRUE(rig.process(block).ok());
 
-    ASSERT_EQ(rig.proc->pieces.size(), 1u);
-    const auto& ev = rig.proc->pieces[0].events;
+    ASSERT_EQ(rig.proc->pieces().size(), 1u);
+    const auto ev = rig.proc->pieces()[0].events;
     ASSERT_EQ(ev.size(), 2u);
     // The queue orders by offset.
     EXPECT_EQ(ev[0].String(), "NoteOff{ch:2, note:60, vel:0, offset:10}");
@@ -194,7 +194,7 @@ TEST_P(AudioVelocityIn, HostVelocityBecomesMidiVelocity) {
     block.inputEvents().noteOn(0, 60, GetParam().host, 0);
     block.inputEvents().noteOff(0, 60, GetParam().host, 1);
     ASSERT_TRUE(rig.process(block).ok());
-    const auto& ev = rig.proc->pieces.at(0).events;
+    const auto ev = rig.proc->pieces().at(0).events;
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[0].Data2, GetParam().midi);
     EXPECT_EQ(ev[1].Data2, GetParam().midi);
@@ -211,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AudioVelocityIn,
 
 TEST(AudioOutputNotes, ConvertedWithThePieceStart) {
     Rig<> rig(StereoWithNoteOutput());
-    rig.proc->emit = {{2, Note(midi::EventType::NoteOn, 10, 3, 60, 127)},
-                      {0, Note(midi::EventType::NoteOff, 99, 15, 127, 0)}};
+    rig.emit({{2, Note(midi::EventType::NoteOn, 10, 3, 60, 127)},
+              {0, Note(midi::EventType::NoteOff, 99, 15, 127, 0)}});
     rig.start();
     ProcessBlock block;
     block.setNumSamples(512);
@@ -254,7 +254,7 @@ class AudioOutputFilter : public ::testing::TestWithParam<OutputFilterCase> {};
 
 TEST_P(AudioOutputFilter, OnlyValidNotesInsideThePieceAreSent) {
     Rig<> rig(StereoWithNoteOutput());
-    rig.proc->emit = {{0, GetParam().event}};
+    rig.emit({{0, GetParam().event}});
     rig.start();
     ProcessBlock block;
     block.setNumSamples(100);
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AudioOutputNotes, PieceLengthBoundsTheOffset) {
     Rig<> rig(StereoWithNoteOutput());
     // In the first piece [0, 100) an offset of 150 lies outside it.
-    rig.proc->emit = {{0, Note(midi::EventType::NoteOn, 150, 0, 60, 100)}};
+    rig.emit({{0, Note(midi::EventType::NoteOn, 150, 0, 60, 100)}});
     rig.start();
     ProcessBlock block;
     block.setNumSamples(512);
@@ -298,7 +298,7 @@ class AudioOutputRoute : public ::testing::TestWithParam<NoteRouteCase> {};
 TEST_P(AudioOutputRoute, NothingSentWithoutAnActiveNoteBusAndAHostList) {
     const auto& tc = GetParam();
     Rig<> rig(tc.noteBus ? StereoWithNoteOutput(tc.active) : StereoBuses());
-    rig.proc->emit = {{0, Note(midi::EventType::NoteOn, 0, 0, 60, 100)}};
+    rig.emit({{0, Note(midi::EventType::NoteOn, 0, 0, 60, 100)}});
     rig.start();
     ProcessBlock block;
     block.setNumSamples(64);
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AudioOutputRoute,
 
 TEST(AudioOutputNotes, AddEventFailureOrMissingSlotIsHarmless) {
     Rig<> rig(StereoWithNoteOutput());
-    rig.proc->emit = {{0, Note(midi::EventType::NoteOn, 0, 0, 60, 100)}};
+    rig.emit({{0, Note(midi::EventType::NoteOn, 0, 0, 60, 100)}});
     rig.start();
     ProcessBlock block;
     block.setNumSamples(64);
@@ -345,7 +345,7 @@ TEST(AudioTransport, EachPieceAdjustedFromTheBlockValues) {
     block.setNumSamples(24000);
     ASSERT_TRUE(rig.process(block).ok());
 
-    const auto& p = rig.proc->pieces;
+    const auto& p = rig.proc->pieces();
     ASSERT_EQ(p.size(), 4u);
     const std::vector<std::tuple<int64_t, int64_t, double>> want{
         {96000, 1000, 4.0}, {108000, 13000, 4.5}, {116000, 21000, 4.0 + 20000.0 / 24000.0}, {96000, 1000, 4.0}};
@@ -381,9 +381,9 @@ TEST_P(AudioTransportAdjust, SecondPiece) {
     block.context().projectTimeSamples = 96000;
     addChanges(block, {{kGain, 12000, 0.5}});
     ASSERT_TRUE(rig.process(block).ok());
-    ASSERT_EQ(rig.proc->pieces.size(), 2u);
-    EXPECT_EQ(rig.proc->pieces[1].transport.ProjectTimeSamples, tc.samples);
-    EXPECT_DOUBLE_EQ(rig.proc->pieces[1].transport.ProjectTimeMusic, tc.music);
+    ASSERT_EQ(rig.proc->pieces().size(), 2u);
+    EXPECT_EQ(rig.proc->pieces()[1].transport.ProjectTimeSamples, tc.samples);
+    EXPECT_DOUBLE_EQ(rig.proc->pieces()[1].transport.ProjectTimeMusic, tc.music);
 }
 
 constexpr uint32_t kAllTime = v::kPlaying | v::kTempoValid | v::kProjectTimeMusicValid;
@@ -425,8 +425,8 @@ TEST(AudioTransport, CopiesOnlyTheValidFields) {
     block.setNumSamples(64);
     ASSERT_TRUE(rig.process(block).ok());
 
-    ASSERT_EQ(rig.proc->pieces.size(), 3u);
-    const auto& none = rig.proc->pieces[0].transport;
+    ASSERT_EQ(rig.proc->pieces().size(), 3u);
+    const auto none = rig.proc->pieces()[0].transport;
     EXPECT_FALSE(none.IsPlaying || none.IsRecording || none.IsCycling || none.HasTempo || none.HasTimeSignature ||
                  none.HasMusicalTime || none.HasBarPosition || none.HasCycle || none.HasContinuousTime);
     EXPECT_EQ(none.Tempo, 0);
@@ -438,7 +438,7 @@ TEST(AudioTransport, CopiesOnlyTheValidFields) {
     EXPECT_EQ(none.SamplesToNextClock, 0);
     EXPECT_EQ(none.ProjectTimeSamples, 1234);  // always copied
 
-    const auto& all = rig.proc->pieces[1].transport;
+    const auto all = rig.proc->pieces()[1].transport;
     EXPECT_TRUE(all.IsPlaying && all.IsRecording && all.IsCycling && all.HasTempo && all.HasTimeSignature &&
                 all.HasMusicalTime && all.HasBarPosition && all.HasCycle && all.HasContinuousTime);
     EXPECT_EQ(all.Tempo, 90);
@@ -451,7 +451,7 @@ TEST(AudioTransport, CopiesOnlyTheValidFields) {
     EXPECT_EQ(all.ContinuousTimeSamples, 4321);
     EXPECT_EQ(all.SamplesToNextClock, 17);
 
-    const auto& nullContext = rig.proc->pieces[2].transport;
+    const auto nullContext = rig.proc->pieces()[2].transport;
     EXPECT_FALSE(nullContext.IsPlaying);
     EXPECT_EQ(nullContext.ProjectTimeSamples, 0);
 }
@@ -474,8 +474,8 @@ TEST(AudioChanges, CoalescedAtTheCapacityLimit) {
     const auto last = ctx->ParameterChanges().back();
     EXPECT_EQ(last.SampleOffset, 129);
     EXPECT_DOUBLE_EQ(last.Value, 0.129);
-    EXPECT_EQ(rig.proc->pieces.front().coalesced, 2);
-    EXPECT_DOUBLE_EQ(rig.proc->registry->GetNormalized(kGain).first, 0.129);
+    EXPECT_EQ(rig.proc->pieces().front().coalescedCount, 2);
+    EXPECT_DOUBLE_EQ(rig.proc->registry()->GetNormalized(kGain).first, 0.129);
 }
 
 TEST(AudioChanges, DroppedWhenNoStoredPointMatches) {
@@ -489,7 +489,7 @@ TEST(AudioChanges, DroppedWhenNoStoredPointMatches) {
     const auto* ctx = rig.audio.CurrentContext();
     EXPECT_EQ(ctx->CoalescedCount(), 0);
     EXPECT_EQ(ctx->DroppedCount(), 2);
-    EXPECT_DOUBLE_EQ(rig.proc->registry->GetNormalized(kMix).first, 0.0);
+    EXPECT_DOUBLE_EQ(rig.proc->registry()->GetNormalized(kMix).first, 0.0);
 
     // Counters start afresh in the next block.
     block.nextBlock();
@@ -508,9 +508,9 @@ TEST(AudioChanges, UnreadablePointsAndNullQueuesAreSkipped) {
     block.inputChanges().add(kGain, 100, 0.25).add(200, 0.5).failPointAt(0);
     block.inputChanges().add(kMix, 300, 0.75).clearSlot(5);  // no getPoint
     ASSERT_TRUE(rig.process(block).ok());
-    EXPECT_EQ(lengths(rig.proc->pieces), (std::vector<int32_t>{200, 312}));
-    EXPECT_DOUBLE_EQ(rig.proc->registry->GetNormalized(kGain).first, 0.5);
-    EXPECT_DOUBLE_EQ(rig.proc->registry->GetNormalized(kMix).first, 0.0);
+    EXPECT_EQ(lengths(rig.proc->pieces()), (std::vector<int32_t>{200, 312}));
+    EXPECT_DOUBLE_EQ(rig.proc->registry()->GetNormalized(kGain).first, 0.5);
+    EXPECT_DOUBLE_EQ(rig.proc->registry()->GetNormalized(kMix).first, 0.0);
 }
 
 TEST(AudioChanges, NullHostChangeTablesMeanNoChanges) {
@@ -523,7 +523,7 @@ TEST(AudioChanges, NullHostChangeTablesMeanNoChanges) {
     ASSERT_TRUE(rig.process(block).ok());
     block.data().inputParameterChanges = nullptr;
     ASSERT_TRUE(rig.process(block).ok());
-    EXPECT_EQ(lengths(rig.proc->pieces), (std::vector<int32_t>{512, 512}));
+    EXPECT_EQ(lengths(rig.proc->pieces()), (std::vector<int32_t>{512, 512}));
 }
 
 // ---- Audio buffers ----
@@ -550,10 +550,10 @@ TEST_P(AudioBuses, MapsFullyGivenBusesOnly) {
     block.rewire();
     block.setNumSamples(128);
     ASSERT_TRUE(rig.process(block).ok());
-    ASSERT_EQ(rig.proc->pieces.size(), 1u);
-    EXPECT_EQ(rig.proc->pieces[0].inputs, GetParam().inputs);
-    EXPECT_EQ(rig.proc->pieces[0].inputBusChannels, GetParam().inputBusChannels);
-    EXPECT_EQ(rig.proc->pieces[0].outputs, 2u);
+    ASSERT_EQ(rig.proc->pieces().size(), 1u);
+    EXPECT_EQ(rig.proc->pieces()[0].inputs.size(), GetParam().inputs);
+    EXPECT_EQ(rig.proc->pieces()[0].inputBusChannels, GetParam().inputBusChannels);
+    EXPECT_EQ(rig.proc->pieces()[0].outputs.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -583,8 +583,8 @@ TEST(AudioBusesCount, HostWithFewerBusesMapsThoseItHas) {
     ProcessBlock block({2}, {2});
     block.setNumSamples(64);
     ASSERT_TRUE(rig.process(block).ok());
-    EXPECT_EQ(rig.proc->pieces.at(0).inputs, 2u);
-    EXPECT_EQ(rig.proc->pieces.at(0).inputBusChannels, (std::vector<size_t>{2, 0}));
+    EXPECT_EQ(rig.proc->pieces().at(0).inputs.size(), 2u);
+    EXPECT_EQ(rig.proc->pieces().at(0).inputBusChannels, (std::vector<size_t>{2, 0}));
 }
 
 TEST(AudioBusesCount, NoAudioBeforeTheFirstSetup) {
@@ -593,11 +593,11 @@ TEST(AudioBusesCount, NoAudioBeforeTheFirstSetup) {
     ProcessBlock block;
     block.setNumSamples(64);
     ASSERT_TRUE(rig.process(block).ok());
-    ASSERT_EQ(rig.proc->pieces.size(), 1u);
-    EXPECT_EQ(rig.proc->pieces[0].inputs, 0u);
-    EXPECT_EQ(rig.proc->pieces[0].outputs, 0u);
-    EXPECT_EQ(rig.proc->pieces[0].sampleRate, 0.0);
-    EXPECT_EQ(rig.proc->pieces[0].numSamples, 64);
+    ASSERT_EQ(rig.proc->pieces().size(), 1u);
+    EXPECT_EQ(rig.proc->pieces()[0].inputs.size(), 0u);
+    EXPECT_EQ(rig.proc->pieces()[0].outputs.size(), 0u);
+    EXPECT_EQ(rig.proc->pieces()[0].sampleRate, 0.0);
+    EXPECT_EQ(rig.proc->pieces()[0].numSamples, 64);
     EXPECT_FALSE(rig.audio.CurrentContext()->Buses.has_value());
     EXPECT_EQ(rig.audio.CurrentContext()->ChangeCapacity(), 8192u);
     EXPECT_EQ(rig.audio.CurrentContext()->WorkBuffer().size(), 8192u);
@@ -614,9 +614,9 @@ TEST(AudioGate, NothingHappensUntilProcessingIsOn) {
     addChanges(block, {{kGain, 10, 0.5}});
     ASSERT_TRUE(rig.process(block).ok());
     EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 7.0f);
-    EXPECT_EQ(rig.proc->calls, 0);
-    EXPECT_TRUE(rig.proc->observedNamed("IAudioProcessor.process").empty());
-    EXPECT_EQ(rig.proc->registry->GetNormalized(kGain).first, 0.0);
+    EXPECT_EQ(rig.proc->count(CallKind::ProcessAudio), 0);
+    EXPECT_TRUE(rig.proc->observed("IAudioProcessor.process").empty());
+    EXPECT_EQ(rig.proc->registry()->GetNormalized(kGain).first, 0.0);
 
     ASSERT_TRUE(rig.audio.SetProcessing(true).ok());
     ASSERT_TRUE(rig.process(block).ok());
@@ -626,7 +626,7 @@ TEST(AudioGate, NothingHappensUntilProcessingIsOn) {
     block.fill(Direction::Output, 0, 0, 7.0f);
     ASSERT_TRUE(rig.process(block).ok());
     EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 7.0f);
-    EXPECT_EQ(rig.proc->calls, 2);
+    EXPECT_EQ(rig.proc->count(CallKind::ProcessAudio), 2);
 }
 
 TEST(AudioGate, SixtyFourBitSamplesAreRefused) {
@@ -638,8 +638,8 @@ TEST(AudioGate, SixtyFourBitSamplesAreRefused) {
     const Status st = rig.process(block);
     ASSERT_FALSE(st.ok());
     EXPECT_TRUE(is(st, bridge::ErrUnsupportedSampleSize));
-    EXPECT_EQ(rig.proc->calls, 0);
-    EXPECT_EQ(rig.proc->observedNamed("IAudioProcessor.process").size(), 1u);
+    EXPECT_EQ(rig.proc->count(CallKind::ProcessAudio), 0);
+    EXPECT_EQ(rig.proc->observed("IAudioProcessor.process").size(), 1u);
 }
 
 TEST(AudioGate, CanProcessOnly32BitSamples) {
@@ -651,13 +651,15 @@ TEST(AudioGate, CanProcessOnly32BitSamples) {
 
 TEST(AudioGate, ProcessingStateProcessorCanRefuse) {
     Rig<ProcessingStateRecorder> rig;
-    rig.proc->failProcessing = true;
+    rig.proc->failWith(CallKind::SetProcessing, Error("refused"));
     EXPECT_FALSE(rig.audio.SetProcessing(true).ok());
     EXPECT_FALSE(rig.audio.Processing());
-    rig.proc->failProcessing = false;
+    rig.proc->clearFaults();
     EXPECT_TRUE(rig.audio.SetProcessing(true).ok());
     EXPECT_TRUE(rig.audio.Processing());
-    EXPECT_EQ(rig.proc->states, (std::vector<bool>{true, true}));
+    std::vector<bool> states;
+    for (const auto& c : rig.proc->callsOf(CallKind::SetProcessing)) states.push_back(c.state);
+    EXPECT_EQ(states, (std::vector<bool>{true, true}));
 }
 
 // ---- Bus arrangements ----
@@ -745,7 +747,7 @@ TEST_P(AudioSetupSizes, ChangeArrayAndWorkBuffers) {
     EXPECT_EQ(ctx->ChangeCapacity(), GetParam().changes);
     EXPECT_EQ(rig.audio.CurrentContext()->WorkBuffer().size(), size_t(GetParam().maxBlock));
     EXPECT_EQ(rig.audio.CurrentContext()->TempBuffer().size(), size_t(GetParam().maxBlock));
-    EXPECT_EQ(rig.proc->inits.back(), (std::pair<double, int32_t>{44100, GetParam().maxBlock}));
+    EXPECT_EQ(lastInitialize(*rig.proc), (std::pair<double, int32_t>{44100, GetParam().maxBlock}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AudioSetupSizes,
@@ -758,7 +760,7 @@ TEST(AudioSetup, NonPositiveBlockSizeKeepsThePreviousOne) {
     ASSERT_TRUE(rig.setup(96000, 0).ok());
     ASSERT_TRUE(rig.setup(88200, -4).ok());
     EXPECT_EQ(rig.core.maxBlockSize, 512);
-    EXPECT_EQ(rig.proc->inits.back(), (std::pair<double, int32_t>{88200, 512}));
+    EXPECT_EQ(lastInitialize(*rig.proc), (std::pair<double, int32_t>{88200, 512}));
     EXPECT_EQ(rig.audio.CurrentContext()->ChangeCapacity(), 512u);
     EXPECT_EQ(rig.audio.SampleRate(), 88200.0);
 }
@@ -767,7 +769,7 @@ TEST(AudioSetup, FailedInitializeKeepsTheOldContext) {
     Rig<> rig;
     ASSERT_TRUE(rig.setup(48000, 512).ok());
     auto* before = rig.audio.CurrentContext();
-    rig.proc->initError = Error("refused");
+    rig.proc->failWith(CallKind::Initialize, Error("refused"));
     const Status st = rig.setup(96000, 1024);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(rig.audio.CurrentContext(), before);
@@ -781,19 +783,21 @@ TEST(AudioSetup, CachesTheBusConfiguration) {
     Rig<> rig;
     EXPECT_EQ(rig.core.busConfig, nullptr);
     ASSERT_TRUE(rig.setup().ok());
-    EXPECT_EQ(rig.core.busConfig, rig.proc->buses);
-    EXPECT_EQ(rig.audio.CurrentContext()->Buses->BusConfig, rig.proc->buses);
+    EXPECT_EQ(rig.core.busConfig, rig.proc->GetBuses());
+    EXPECT_EQ(rig.audio.CurrentContext()->Buses->BusConfig, rig.proc->GetBuses());
 }
 
 TEST(AudioSetup, OutputEventCapacityFromTheProcessor) {
     Rig<OutputCapacityProcessor> rig(StereoWithNoteOutput());
+    rig.proc->capacity = 2048;
     ASSERT_TRUE(rig.setup(48000, 4096).ok());
+    EXPECT_EQ(rig.proc->askedWith, 4096);
     EXPECT_GE(rig.audio.CurrentContext()->Events().outputQueue.Capacity(), 2048u);
 }
 
 TEST(AudioSetup, DeactivateResetsCountersAndQueues) {
     Rig<> rig;  // no note bus: emitted notes stay queued
-    rig.proc->emit = {{1, Note(midi::EventType::NoteOn, 0, 0, 60, 100)}};
+    rig.emit({{1, Note(midi::EventType::NoteOn, 0, 0, 60, 100)}});
     rig.start();
     ProcessBlock block;
     block.setNumSamples(512);
@@ -815,8 +819,8 @@ TEST(AudioSetup, DeactivateResetsCountersAndQueues) {
 
 TEST(AudioSetup, LatencyAndTailAsUnsigned) {
     Rig<> rig;
-    rig.proc->latency = 256;
-    rig.proc->tail = -1;
+    rig.proc->setLatency(256);
+    rig.proc->setTail(-1);
     EXPECT_EQ(rig.audio.GetLatencySamples(), 256u);
     EXPECT_EQ(rig.audio.GetTailSamples(), 0xFFFFFFFFu);
 }
@@ -830,10 +834,10 @@ TEST(AudioAutomation, ReportedForRegisteredFiniteValuesClamped) {
     block.setNumSamples(512);
     addChanges(block, {{kGain, 100, 1.5}, {kMix, 200, std::nan("")}, {999, 300, 0.5}, {kMix, 400, 0.25}});
     ASSERT_TRUE(rig.process(block).ok());
-    EXPECT_EQ(rig.proc->log,
+    EXPECT_EQ(timeline(*rig.proc),
               (std::vector<std::string>{"process 100", "automation 1 1.000000", "process 100", "process 100",
                                         "process 100", "automation 2 0.250000", "process 112"}));
-    EXPECT_DOUBLE_EQ(rig.proc->registry->GetNormalized(kGain).first, 1.0);
+    EXPECT_DOUBLE_EQ(rig.proc->registry()->GetNormalized(kGain).first, 1.0);
 }
 
 class AudioPrograms : public ::testing::Test {
@@ -853,9 +857,9 @@ protected:
 TEST_F(AudioPrograms, SelectionWhileProcessingWaitsForTheNextBlock) {
     ASSERT_TRUE(rig.core.programs->selectFromController(programValue(2)).ok());
     EXPECT_EQ(selection(), bridge::kSelectionProcessing | 3);
-    EXPECT_TRUE(rig.proc->log.empty());
+    EXPECT_TRUE(timeline(*rig.proc).empty());
     ASSERT_TRUE(rig.process(block).ok());
-    EXPECT_EQ(rig.proc->log, (std::vector<std::string>{"program 2", "process 512"}));
+    EXPECT_EQ(timeline(*rig.proc), (std::vector<std::string>{"program 2", "process 512"}));
     EXPECT_EQ(selection(), bridge::kSelectionProcessing);
 }
 
@@ -864,7 +868,7 @@ TEST_F(AudioPrograms, HostChangeCarriesTheSelectionAtItsOffset) {
     addChanges(block, {{kProgramParam, 200, programValue(2)}});
     ASSERT_TRUE(rig.process(block).ok());
     // Applied once, between the pieces, and not reported as automation.
-    EXPECT_EQ(rig.proc->log, (std::vector<std::string>{"process 200", "program 2", "process 312"}));
+    EXPECT_EQ(timeline(*rig.proc), (std::vector<std::string>{"process 200", "program 2", "process 312"}));
     EXPECT_EQ(selection(), bridge::kSelectionProcessing);
 }
 
@@ -876,7 +880,7 @@ TEST_F(AudioPrograms, OtherHostProgramChangeLeavesTheSelectionPending) {
     block.nextBlock();
     block.setNumSamples(512);
     ASSERT_TRUE(rig.process(block).ok());
-    EXPECT_EQ(rig.proc->log,
+    EXPECT_EQ(timeline(*rig.proc),
               (std::vector<std::string>{"process 100", "program 1", "process 412", "program 2", "process 512"}));
     EXPECT_EQ(selection(), bridge::kSelectionProcessing);
 }
@@ -931,7 +935,7 @@ TEST(AudioObserver, LabelsAndValues) {
         {"IAudioProcessor.process.parameter", {kMix, 50, 0}, 0.125},
         {"IAudioProcessor.setProcessing", {0, 0, 0}, 0},
     };
-    const auto& got = rig.proc->observed;
+    const auto& got = rig.proc->observed();
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(got[i].method, want[i].method) << i;
@@ -969,7 +973,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "process: host requested an unsupported sample size"},
         MessageCase{"initialize_fails",
                     [](Rig<>& r) {
-                        r.proc->initError = Error("device busy");
+                        r.proc->failWith(CallKind::Initialize, Error("device busy"));
                         return r.setup();
                     },
                     "setup processing: initialize processor: device busy"},
@@ -984,7 +988,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AudioMessagesWrap, InitializeErrorStaysReachable) {
     Rig<> rig;
     const Error cause("device busy");
-    rig.proc->initError = cause;
+    rig.proc->failWith(CallKind::Initialize, cause);
     EXPECT_TRUE(is(rig.setup(), cause));
 }
 

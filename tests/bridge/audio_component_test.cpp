@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "tessel/vst3/constants.h"
-#include "tests/bridge/audio_test_processor.h"
+#include "tests/bridge/audio_rig.h"
 #include "tests/bridge/component_fixture.h"
 #include "tests/support/process_block.h"
 
@@ -22,7 +23,7 @@ namespace v = tessel::vst3;
 template <class P>
 struct Made {
     Made() : in([this] {
-          auto p = std::make_unique<P>(StereoWithNoteOutput());
+          auto p = makeProcessor<P>(StereoWithNoteOutput());
           proc = p.get();
           return p;
       }) {}
@@ -38,7 +39,7 @@ struct Made {
 };
 
 TEST(AudioComponent, SplitThroughTheRawTable) {
-    Made<RecordingProcessor> m;
+    Made<AudioProcessor> m;
     ASSERT_TRUE(m.in);
     ASSERT_EQ(TESTHOST_CALL(m.in.component, initialize, nullptr), v::kResultOk);
     ASSERT_EQ(m.setup(), v::kResultOk);
@@ -49,16 +50,16 @@ TEST(AudioComponent, SplitThroughTheRawTable) {
     block.setNumSamples(512);
     block.inputChanges().add(kGain, 100, 0.25).add(300, 0.75);
     block.inputEvents().noteOn(0, 60, 0.5f, 150);
-    m.proc->emit = {{2, Note(midi::EventType::NoteOn, 10, 0, 60, 127)}};
+    playOut(*m.proc, {{2, Note(midi::EventType::NoteOn, 10, 0, 60, 127)}});
     ASSERT_EQ(m.process(block), v::kResultOk);
 
-    ASSERT_EQ(m.proc->pieces.size(), 3u);
-    EXPECT_EQ(m.proc->pieces[0].numSamples, 100);
-    EXPECT_EQ(m.proc->pieces[1].numSamples, 200);
-    EXPECT_EQ(m.proc->pieces[2].numSamples, 212);
-    EXPECT_DOUBLE_EQ(m.proc->pieces[1].gain, 0.25);
-    ASSERT_EQ(m.proc->pieces[1].events.size(), 1u);
-    EXPECT_EQ(m.proc->pieces[1].events[0].Offset, 50);
+    ASSERT_EQ(m.proc->pieces().size(), 3u);
+    EXPECT_EQ(m.proc->pieces()[0].numSamples, 100);
+    EXPECT_EQ(m.proc->pieces()[1].numSamples, 200);
+    EXPECT_EQ(m.proc->pieces()[2].numSamples, 212);
+    EXPECT_DOUBLE_EQ(m.proc->pieces()[1].watched[0], 0.25);
+    ASSERT_EQ(m.proc->pieces()[1].events.size(), 1u);
+    EXPECT_EQ(m.proc->pieces()[1].events[0].Offset, 50);
     ASSERT_EQ(block.outputEvents().size(), 1u);
     EXPECT_EQ(block.outputEvents().events()[0].sampleOffset, 310);
     EXPECT_EQ(block.outputEvents().events()[0].noteOn.velocity, 1.0f);
@@ -66,7 +67,7 @@ TEST(AudioComponent, SplitThroughTheRawTable) {
 }
 
 TEST(AudioComponent, ResultCodes) {
-    Made<RecordingProcessor> m;
+    Made<AudioProcessor> m;
     ASSERT_TRUE(m.in);
     const v::SpeakerArrangement stereo[] = {v::kStereo};
     v::SpeakerArrangement mono[] = {v::kMono};
@@ -93,7 +94,7 @@ TEST(AudioComponent, ResultCodes) {
     ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
     block.setSampleSize(v::kSample64);
     EXPECT_EQ(m.process(block), v::kResultFalse);
-    EXPECT_EQ(m.proc->calls, 0);
+    EXPECT_EQ(m.proc->count(CallKind::ProcessAudio), 0);
     block.setSampleSize(v::kSample32);
     EXPECT_EQ(m.process(block), v::kResultOk);
     EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 0.5f);
@@ -105,29 +106,32 @@ TEST(AudioComponent, ProgramSelectedByTheControllerWaitsForTheNextBlock) {
     ASSERT_EQ(m.setup(), v::kResultOk);
     ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
     ASSERT_EQ(TESTHOST_CALL(m.in.controller, setParamNormalized, kProgramParam, 2 / 3.0), v::kResultOk);
-    EXPECT_TRUE(m.proc->log.empty());
+    EXPECT_TRUE(timeline(*m.proc).empty());
 
     ProcessBlock block;
     block.setNumSamples(256);
     ASSERT_EQ(m.process(block), v::kResultOk);
-    EXPECT_EQ(m.proc->log, (std::vector<std::string>{"program 2", "process 256"}));
+    EXPECT_EQ(timeline(*m.proc), (std::vector<std::string>{"program 2", "process 256"}));
 
     // Selected again, then carried by the host's own change at offset 128.
     ASSERT_EQ(TESTHOST_CALL(m.in.controller, setParamNormalized, kProgramParam, 1 / 3.0), v::kResultOk);
     block.nextBlock();
     block.setNumSamples(256);
     block.inputChanges().add(kProgramParam, 128, 1 / 3.0);
-    m.proc->log.clear();
+    clearTimeline(*m.proc);
     ASSERT_EQ(m.process(block), v::kResultOk);
-    EXPECT_EQ(m.proc->log, (std::vector<std::string>{"process 128", "program 1", "process 128"}));
+    EXPECT_EQ(timeline(*m.proc), (std::vector<std::string>{"process 128", "program 1", "process 128"}));
 }
 
 TEST(AudioComponent, FailureInsideASplitBlockIsContainedAndTheNextBlockIsWhole) {
-    Made<RecordingProcessor> m;
+    Made<AudioProcessor> m;
     ASSERT_TRUE(m.in);
     ASSERT_EQ(m.setup(), v::kResultOk);
     ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
-    m.proc->throwAtCall = 2;  // the second piece
+    // The second piece throws: the first arms the fault, once.
+    m.proc->setProcessHook([p = m.proc, armed = true](process::Context&, size_t) mutable {
+        if (std::exchange(armed, false)) p->throwIn(CallKind::ProcessAudio, "piece refused", 1);
+    });
     ProcessBlock block;
     block.setNumSamples(512);
     block.inputChanges().add(kGain, 100, 0.25).add(300, 0.75);
@@ -136,13 +140,13 @@ TEST(AudioComponent, FailureInsideASplitBlockIsContainedAndTheNextBlockIsWhole) 
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("tessel: panic in "), std::string::npos) << log;
 
-    m.proc->pieces.clear();
+    m.proc->clearRecords();
     ASSERT_EQ(m.process(block), v::kResultOk);
-    ASSERT_EQ(m.proc->pieces.size(), 3u);
-    for (const Piece& p : m.proc->pieces) {
-        EXPECT_EQ(p.inputs, 2u);
-        EXPECT_EQ(p.outputs, 2u);
-        EXPECT_EQ(p.inputLengths, (std::vector<size_t>{size_t(p.numSamples), size_t(p.numSamples)}));
+    ASSERT_EQ(m.proc->pieces().size(), 3u);
+    for (const Piece& p : m.proc->pieces()) {
+        EXPECT_EQ(p.inputs.size(), 2u);
+        EXPECT_EQ(p.outputs.size(), 2u);
+        EXPECT_EQ(channelLengths(p.inputs), (std::vector<size_t>{size_t(p.numSamples), size_t(p.numSamples)}));
         EXPECT_EQ(p.outputBusChannels, std::vector<size_t>{2});
     }
     // A new setup can replace the context the failed block held.
@@ -152,7 +156,7 @@ TEST(AudioComponent, FailureInsideASplitBlockIsContainedAndTheNextBlockIsWhole) 
 
 // Transport, coalescing and velocity as the host's own records carry them.
 TEST(AudioComponent, TransportOfEachPieceThroughTheRawTable) {
-    Made<RecordingProcessor> m;
+    Made<AudioProcessor> m;
     ASSERT_TRUE(m.in);
     ASSERT_EQ(m.setup(32768), v::kResultOk);
     ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
@@ -172,10 +176,10 @@ TEST(AudioComponent, TransportOfEachPieceThroughTheRawTable) {
         double music;
     };
     const Want want[] = {{96000, 1000, 4.0}, {108000, 13000, 4.5}, {116000, 21000, 4.0 + 20000.0 / 24000.0}};
-    ASSERT_EQ(m.proc->pieces.size(), 3u);
+    ASSERT_EQ(m.proc->pieces().size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const auto& t = m.proc->pieces[i].transport;
+        const auto t = m.proc->pieces()[i].transport;
         EXPECT_EQ(t.ProjectTimeSamples, want[i].samples);
         EXPECT_EQ(t.ContinuousTimeSamples, want[i].continuous);
         EXPECT_DOUBLE_EQ(t.ProjectTimeMusic, want[i].music);
@@ -187,7 +191,7 @@ TEST(AudioComponent, TransportOfEachPieceThroughTheRawTable) {
 }
 
 TEST(AudioComponent, CoalescingAndVelocityThroughTheRawTable) {
-    Made<RecordingProcessor> m;
+    Made<AudioProcessor> m;
     ASSERT_TRUE(m.in);
     ASSERT_EQ(m.setup(128), v::kResultOk);  // room for 128 changes
     ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
@@ -199,13 +203,13 @@ TEST(AudioComponent, CoalescingAndVelocityThroughTheRawTable) {
     block.inputEvents().noteOff(0, 60, 0.003f, 1);
     ASSERT_EQ(m.process(block), v::kResultOk);
 
-    ASSERT_FALSE(m.proc->pieces.empty());
-    EXPECT_EQ(m.proc->pieces.back().coalesced, 2);
-    EXPECT_EQ(m.proc->pieces.back().dropped, 0);
-    EXPECT_EQ(m.proc->pieces.back().changeCount, 128);
+    ASSERT_FALSE(m.proc->pieces().empty());
+    EXPECT_EQ(m.proc->pieces().back().coalescedCount, 2);
+    EXPECT_EQ(m.proc->pieces().back().droppedCount, 0);
+    EXPECT_EQ(m.proc->pieces().back().changeCount, 128);
     EXPECT_DOUBLE_EQ(TESTHOST_CALL(m.in.controller, getParamNormalized, kGain), 0.129);
     std::vector<midi::Event> events;
-    for (const Piece& p : m.proc->pieces) events.insert(events.end(), p.events.begin(), p.events.end());
+    for (const Piece& p : m.proc->pieces()) events.insert(events.end(), p.events.begin(), p.events.end());
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].Data2, 64);
     EXPECT_EQ(events[1].Data2, 0);
@@ -214,7 +218,7 @@ TEST(AudioComponent, CoalescingAndVelocityThroughTheRawTable) {
 // What a careless or hostile host can pass to the audio face: refused or
 // harmless, never a crash, and the instance still processes afterwards.
 TEST(AudioComponent, HostileArgumentsAreRefusedOrHarmless) {
-    Made<RecordingProcessor> m;
+    Made<AudioProcessor> m;
     ASSERT_TRUE(m.in);
     ASSERT_EQ(m.setup(512), v::kResultOk);
     ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
@@ -260,18 +264,18 @@ TEST(AudioComponent, HostileArgumentsAreRefusedOrHarmless) {
     }
     // The negative count ran as an empty block; the other two mapped no
     // audio at all.
-    ASSERT_EQ(m.proc->pieces.size(), 3u);
-    EXPECT_EQ(m.proc->pieces[0].numSamples, 0);
-    EXPECT_EQ(m.proc->pieces[0].inputLengths, (std::vector<size_t>{0, 0}));
+    ASSERT_EQ(m.proc->pieces().size(), 3u);
+    EXPECT_EQ(m.proc->pieces()[0].numSamples, 0);
+    EXPECT_EQ(channelLengths(m.proc->pieces()[0].inputs), (std::vector<size_t>{0, 0}));
     for (size_t i = 1; i < 3; ++i) {
-        EXPECT_EQ(m.proc->pieces[i].inputs, 0u) << i;
-        EXPECT_EQ(m.proc->pieces[i].outputs, 0u) << i;
+        EXPECT_EQ(m.proc->pieces()[i].inputs.size(), 0u) << i;
+        EXPECT_EQ(m.proc->pieces()[i].outputs.size(), 0u) << i;
     }
     ProcessBlock block;
     block.setNumSamples(64);
     ASSERT_EQ(m.process(block), v::kResultOk);
-    EXPECT_EQ(m.proc->pieces.back().inputs, 2u);
-    EXPECT_EQ(m.proc->pieces.back().outputs, 2u);
+    EXPECT_EQ(m.proc->pieces().back().inputs.size(), 2u);
+    EXPECT_EQ(m.proc->pieces().back().outputs.size(), 2u);
 }
 
 }  // namespace

@@ -11,22 +11,13 @@ namespace {
 
 using testhost::ProcessBlock;
 
-// Only atomics besides the context: Initialize (setup thread) and
-// ProcessAudio (audio thread) run at the same time here.
-class SharedProcessor : public bridge::Processor {
-public:
-    std::shared_ptr<bus::Configuration> GetBuses() override { return buses; }
-    int32_t GetLatencySamples() override { return 0; }
-    std::shared_ptr<param::Registry> GetParameters() override { return registry; }
-    int32_t GetTailSamples() override { return 0; }
-    Status Initialize(double, int32_t) override {
-        ++inits;
-        return Status();
-    }
-    Status SetActive(bool) override { return Status(); }
-
-    void ProcessAudio(process::Context& ctx) override {
-        ++pieces;
+TEST(AudioConcurrency, ReplacedContextStaysValidForARunningProcess) {
+    Rig<> rig(StereoWithNoteOutput());
+    std::atomic<bool> wrong{false};
+    // Initialize (setup thread) and ProcessAudio (audio thread) run at the
+    // same time here; the pieces themselves are not kept.
+    rig.proc->setRecordPieces(false);
+    rig.proc->setProcessHook([&wrong](process::Context& ctx, size_t) {
         const auto n = size_t(ctx.NumSamples());
         // Touch the context's own storage: a freed context shows up here.
         auto& work = ctx.WorkBuffer();
@@ -36,17 +27,7 @@ public:
         for (auto& ch : ctx.Output) std::fill(ch.begin(), ch.end(), 0.25f);
         ctx.Events().outputQueue.Add(Note(midi::EventType::NoteOn, 0, 0, 60, 100));
         if (ctx.ParameterChanges().size() != 2) wrong = true;
-    }
-
-    std::shared_ptr<bus::Configuration> buses = StereoWithNoteOutput();
-    std::shared_ptr<param::Registry> registry = TwoParameters();
-    std::atomic<int64_t> inits{0};
-    std::atomic<int64_t> pieces{0};
-    std::atomic<bool> wrong{false};
-};
-
-TEST(AudioConcurrency, ReplacedContextStaysValidForARunningProcess) {
-    Rig<SharedProcessor> rig;
+    });
     rig.start(48000, 256);
     std::atomic<bool> done{false};
     std::atomic<int64_t> blocks{0};
@@ -60,7 +41,7 @@ TEST(AudioConcurrency, ReplacedContextStaysValidForARunningProcess) {
             block.inputChanges().add(kGain, 64, (i % 10) / 10.0);
             block.inputChanges().add(kMix, 200, 0.5);
             block.inputEvents().noteOn(0, 60, 0.5f, 100);
-            if (!rig.process(block).ok()) rig.proc->wrong = true;
+            if (!rig.process(block).ok()) wrong = true;
             ++i;
         }
         blocks = i;
@@ -75,9 +56,9 @@ TEST(AudioConcurrency, ReplacedContextStaysValidForARunningProcess) {
     audio.join();
 
     EXPECT_EQ(failedSetups, 0);
-    EXPECT_FALSE(rig.proc->wrong.load());
-    EXPECT_EQ(rig.proc->inits.load(), kSetups + 1);
-    EXPECT_EQ(rig.proc->pieces.load(), blocks.load() * 3);
+    EXPECT_FALSE(wrong.load());
+    EXPECT_EQ(rig.proc->count(CallKind::Initialize), kSetups + 1);
+    EXPECT_EQ(rig.proc->count(CallKind::ProcessAudio), blocks.load() * 3);
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ void fillBlock(ProcessBlock& block, int i) {
 TEST(AudioRealtime, ProcessAllocatesNothingWithChangesAndEventsInEveryBlock) {
     Rig<ProgramProcessor> rig(StereoWithNoteOutput());
     rig.withPrograms();
-    rig.proc->record = false;  // the processor itself must not allocate either
-    rig.proc->emit = {{0, Note(midi::EventType::NoteOn, 5, 0, 60, 100)},
-                      {0, Note(midi::EventType::NoteOff, 40, 0, 60, 0)}};
+    rig.proc->setRecordPieces(false);  // the processor itself must not allocate either
+    playOut(*rig.proc,
+            {{0, Note(midi::EventType::NoteOn, 5, 0, 60, 100)}, {0, Note(midi::EventType::NoteOff, 40, 0, 60, 0)}},
+            /*everyPiece=*/true);
     rig.start(48000, kBlockSize);
     ProcessBlock block;
     // A pending program selection is handed over in the counted blocks too.
@@ -57,7 +58,7 @@ TEST(AudioRealtime, ProcessAllocatesNothingWithChangesAndEventsInEveryBlock) {
     EXPECT_EQ(failures, 0);
     // Four pieces a block; the shortest, [256, 300), still holds both
     // output notes (offsets 5 and 40), so every piece sends two.
-    EXPECT_EQ(rig.proc->calls, int64_t(kBlocks + 1) * 4);
+    EXPECT_EQ(rig.proc->count(CallKind::ProcessAudio), int64_t(kBlocks + 1) * 4);
     EXPECT_EQ(sent, size_t(kBlocks) * 4 * 2);
 }
 
@@ -67,13 +68,13 @@ TEST(AudioRealtime, ProcessAllocatesNothingWithChangesAndEventsInEveryBlock) {
 TEST(AudioRealtime, RawProcessEntryAllocatesNothing) {
     ProgramProcessor* proc = nullptr;
     componenttest::Instance in([&proc] {
-        auto p = std::make_unique<ProgramProcessor>(StereoWithNoteOutput());
+        auto p = makeProcessor<ProgramProcessor>(StereoWithNoteOutput());
         proc = p.get();
         return p;
     });
     ASSERT_TRUE(in);
-    proc->record = false;
-    proc->emit = {{0, Note(midi::EventType::NoteOn, 5, 0, 60, 100)}};
+    proc->setRecordPieces(false);
+    playOut(*proc, {{0, Note(midi::EventType::NoteOn, 5, 0, 60, 100)}}, /*everyPiece=*/true);
     vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, kBlockSize, 48000};
     ASSERT_EQ(TESTHOST_CALL(in.audio, setupProcessing, &setup), vst3::kResultOk);
     ASSERT_EQ(TESTHOST_CALL(in.component, setActive, 1), vst3::kResultOk);
@@ -95,7 +96,7 @@ TEST(AudioRealtime, RawProcessEntryAllocatesNothing) {
 
     EXPECT_EQ(counter.allocations(), 0u);
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(proc->calls, int64_t(kBlocks + 1) * 4);
+    EXPECT_EQ(proc->count(CallKind::ProcessAudio), int64_t(kBlocks + 1) * 4);
     EXPECT_EQ(sent, size_t(kBlocks) * 4);
 }
 

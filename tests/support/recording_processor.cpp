@@ -433,7 +433,10 @@ bridge::FactoryProgramList Programs::FactoryPrograms() {
 void Programs::ApplyFactoryProgram(int32_t index) {
     RecordingProcessor& p = core();
     (void)p.enter(CallKind::ApplyFactoryProgram);
-    if (applied.size() < applied.capacity()) applied.push_back(index);
+    if (applied.size() < applied.capacity()) {
+        applied.push_back(index);
+        appliedBefore.push_back(size_t(p.count(CallKind::ProcessAudio)));
+    }
     if (index >= 0 && size_t(index) < values.size()) {
         if (auto param = p.registry() ? p.registry()->GetOK(target).first : nullptr) {
             param->SetNormalized(values[size_t(index)]);

@@ -319,17 +319,23 @@ public:
 
 // Programs "Init", "Bright", "Dark" on parameter 100, list id 1; applying
 // program i sets parameter `target` to values[i] (when both exist). Applied
-// indexes are kept in `applied` (reserved: no allocation on the audio
-// thread; beyond the reserve they are dropped).
+// indexes are kept in `applied`, and with each the number of pieces run
+// before it in `appliedBefore` (as AutomationCall::piece), so a test can
+// place it among the pieces (reserved: no allocation on the audio thread;
+// beyond the reserve they are dropped).
 class Programs : public tessel::bridge::FactoryProgramProvider, public virtual Base {
 public:
-    Programs() { applied.reserve(1024); }
+    Programs() {
+        applied.reserve(1024);
+        appliedBefore.reserve(1024);
+    }
     tessel::bridge::FactoryProgramList FactoryPrograms() override;
     void ApplyFactoryProgram(int32_t index) override;
     tessel::bridge::FactoryProgramList list{1, "Factory", 100, {"Init", "Bright", "Dark"}, 0};
     uint32_t target = 0;
     std::vector<double> values{0.0, 0.5, 1.0};
     std::vector<int32_t> applied;
+    std::vector<size_t> appliedBefore;
 };
 
 class EditorState : public tessel::bridge::EditorStateProvider, public virtual Base {

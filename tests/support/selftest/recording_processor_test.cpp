@@ -98,6 +98,20 @@ TEST(SupportRecordingProcessor, RecordingOnTheAudioPathAllocatesNothing) {
     EXPECT_EQ(autos[3].piece, 3u);
 }
 
+TEST(SupportRecordingProcessor, AppliedProgramsKeepTheirPlaceAmongThePieces) {
+    TestProcessor<caps::Programs> p;
+    p.target = 1;
+    process::Context ctx(256, 128, p.registry());
+    ctx.SetNumSamples(64);
+    p.ApplyFactoryProgram(2);
+    p.ProcessAudio(ctx);
+    p.ProcessAudio(ctx);
+    p.ApplyFactoryProgram(1);
+    EXPECT_EQ(p.applied, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(p.appliedBefore, (std::vector<size_t>{0, 2}));
+    EXPECT_DOUBLE_EQ(p.param(1)->Normalized(), 0.5);
+}
+
 TEST(SupportRecordingProcessor, InjectedFaultsHitTheChosenCallsTheChosenNumberOfTimes) {
     TestProcessor<caps::Terminating> p;
     p.throwIn(CallKind::Initialize, "boom", 1);
