@@ -10,20 +10,13 @@
 
 #include "engine/extensions.h"
 #include "engine/pitch_pipeline.h"
+#include "test_signal.h"
 #include "tests/support/signals.h"
 
 namespace pitchengine {
 namespace {
 
-template <typename F>
-std::string thrownMessage(F&& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
+using enginetest::thrownMessage;
 
 // A pipeline as the interface builds it, with room for 512-frame blocks.
 std::unique_ptr<PitchPipeline> makePipeline(int sampleRate = 44100, int channels = 2) {

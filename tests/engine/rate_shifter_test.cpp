@@ -20,16 +20,7 @@ namespace pitchengine {
 namespace {
 
 using enginetest::Lcg;
-
-template <typename F>
-std::string thrownMessage(F&& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
+using enginetest::thrownMessage;
 
 std::unique_ptr<AntiAliasFilter> makeFilter(bool sse) {
   if (!sse) maskExtensions(kExtensionSse);

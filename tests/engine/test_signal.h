@@ -1,10 +1,12 @@
 #pragma once
 
-// Signal helpers shared by the engine tests.
+// Helpers shared by the engine tests.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace enginetest {
 
@@ -39,5 +41,16 @@ class Lcg {
  private:
   uint64_t state_;
 };
+
+// The message of the std::runtime_error f throws, or "(nothing thrown)".
+template <typename F>
+std::string thrownMessage(F&& f) {
+  try {
+    f();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "(nothing thrown)";
+}
 
 }  // namespace enginetest

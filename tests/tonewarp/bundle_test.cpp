@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bundle_host.h"
+#include "engine_variable.h"
 #include "signals.h"
 #include "tessel/plugin/info.h"
 #include "tessel/vst3/text.h"
@@ -23,28 +24,6 @@ using testhost::cents;
 using testhost::dominantFrequency;
 using testhost::sine;
 namespace vst3 = tessel::vst3;
-
-class EngineVariable {
-public:
-    explicit EngineVariable(const char* value) {
-        if (const char* old = std::getenv("TESSEL_PITCH_LIBRARY")) saved = old;
-        if (value != nullptr) {
-            setenv("TESSEL_PITCH_LIBRARY", value, 1);
-        } else {
-            unsetenv("TESSEL_PITCH_LIBRARY");
-        }
-    }
-    ~EngineVariable() {
-        if (saved) {
-            setenv("TESSEL_PITCH_LIBRARY", saved->c_str(), 1);
-        } else {
-            unsetenv("TESSEL_PITCH_LIBRARY");
-        }
-    }
-
-private:
-    std::optional<std::string> saved;
-};
 
 TEST(TonewarpBundle, FactoryOffersOneClass) {
     std::string error;
@@ -135,7 +114,7 @@ TEST(TonewarpBundle, EngineFoundInTheBundleOrThroughTheVariable) {
     const size_t frames = rate;
     Stereo in{sine(440, rate, frames), sine(440, rate, frames)};
     {
-        EngineVariable unset(nullptr);
+        ScopedEngineVariable unset(nullptr);
         auto inst = Instance::open(rate, 512);
         ASSERT_TRUE(inst);
         Stereo out = inst->renderAt(in, 12);
@@ -145,7 +124,7 @@ TEST(TonewarpBundle, EngineFoundInTheBundleOrThroughTheVariable) {
     {
         // A stand-in engine that writes nothing back: the dry input comes
         // out, one delay late, so this is the library that was used.
-        EngineVariable fake(FAKE_OK);
+        ScopedEngineVariable fake(FAKE_OK);
         auto inst = Instance::open(rate, 512);
         ASSERT_TRUE(inst);
         Stereo out = inst->render(in, 512, false);
@@ -159,7 +138,7 @@ TEST(TonewarpBundle, EngineFoundInTheBundleOrThroughTheVariable) {
     }
     {
         // No engine where the variable points: the set-up fails.
-        EngineVariable missing("/nonexistent/libtessel-pitch141.so");
+        ScopedEngineVariable missing("/nonexistent/libtessel-pitch141.so");
         auto inst = Instance::create();
         ASSERT_TRUE(inst);
         EXPECT_EQ(TESTHOST_CALL(inst->component.get(), initialize, inst->host.unknown()), vst3::kResultFalse);

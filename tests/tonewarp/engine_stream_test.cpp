@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "engine_variable.h"
 #include "plugins/tonewarp/bundle_data.h"
 
 namespace {
 
 using tonewarp::Open;
 using tonewarp::openStream;
+using tonewarptest::ScopedEngineVariable;
 
 // Reads a fake engine's records while a stream holds it loaded.
 int32_t fakeCounter(const char* library, const char* name) {
@@ -32,29 +34,6 @@ bool isLoaded(const char* library) {
     if (h != nullptr) dlclose(h);
     return h != nullptr;
 }
-
-// Sets or clears TESSEL_PITCH_LIBRARY for one scope.
-class ScopedEngineVariable {
-public:
-    explicit ScopedEngineVariable(const char* value) {
-        if (const char* old = std::getenv("TESSEL_PITCH_LIBRARY")) saved = old;
-        if (value != nullptr) {
-            setenv("TESSEL_PITCH_LIBRARY", value, 1);
-        } else {
-            unsetenv("TESSEL_PITCH_LIBRARY");
-        }
-    }
-    ~ScopedEngineVariable() {
-        if (saved) {
-            setenv("TESSEL_PITCH_LIBRARY", saved->c_str(), 1);
-        } else {
-            unsetenv("TESSEL_PITCH_LIBRARY");
-        }
-    }
-
-private:
-    std::optional<std::string> saved;
-};
 
 TEST(TonewarpEngineOpen, MessagesOfEachFailure) {
     const std::string missing = "/nonexistent/libtessel-pitch141.so";

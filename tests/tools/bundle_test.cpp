@@ -18,6 +18,7 @@ using render_test::RunShell;
 using render_test::ScratchDir;
 using render_test::Sine;
 using render_test::WriteAudio;
+using render_test::WriteRepeatedPcm16;
 using testhost::cents;
 using testhost::dominantFrequency;
 
@@ -102,20 +103,11 @@ TEST(RenderBundle, DemoRendersThroughTheBundle) {
 TEST(RenderBundle, TenMinuteRenderShowsProgressOnATerminal) {
     ScratchDir dir;
     const std::string in = dir / "long.wav";
-    {
-        SF_INFO info{};
-        info.channels = 2;
-        info.samplerate = 48000;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        std::vector<short> second(2 * 48000);
-        for (size_t i = 0; i < 48000; ++i) {
-            second[2 * i] = second[2 * i + 1] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * i / 48000));
-        }
-        for (int s = 0; s < 600; ++s) ASSERT_EQ(sf_writef_short(f, second.data(), 48000), 48000);
-        sf_close(f);
+    std::vector<short> second(2 * 48000);
+    for (size_t i = 0; i < 48000; ++i) {
+        second[2 * i] = second[2 * i + 1] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * i / 48000));
     }
+    ASSERT_TRUE(WriteRepeatedPcm16(in, second, 2, 48000, 600));
     const std::string args = Quoted(in) + " " + Quoted(dir / "out.wav") + " --semitones 5 --block 4096";
     const auto tty = RunShell("script -qfec " + Quoted(Cmd(args)) + " /dev/null", dir);
     ASSERT_EQ(tty.status, 0) << tty.out;

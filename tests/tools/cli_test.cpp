@@ -18,6 +18,7 @@ using render_test::ReadAudio;
 using render_test::RunShell;
 using render_test::ScratchDir;
 using render_test::WriteAudio;
+using render_test::WriteRepeatedPcm16;
 
 const std::string kRenderer = RENDER_BINARY;
 const std::string kFake = FAKE_PLUGIN;
@@ -140,18 +141,9 @@ TEST_F(RenderCli, InfoReportsLatencyAtTheInputsRate) {
 // on a pseudo-terminal and not on a pipe.
 TEST_F(RenderCli, LongRenderShowsProgressOnlyOnATerminal) {
     const std::string in = dir_ / "long.wav";
-    {
-        SF_INFO info{};
-        info.channels = 2;
-        info.samplerate = 48000;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        std::vector<short> block(2 * 48000, 0);
-        for (size_t i = 0; i < 48000; ++i) block[2 * i] = block[2 * i + 1] = static_cast<short>((i * 37) % 20000);
-        for (int s = 0; s < 600; ++s) ASSERT_EQ(sf_writef_short(f, block.data(), 48000), 48000);
-        sf_close(f);
-    }
+    std::vector<short> second(2 * 48000, 0);
+    for (size_t i = 0; i < 48000; ++i) second[2 * i] = second[2 * i + 1] = static_cast<short>((i * 37) % 20000);
+    ASSERT_TRUE(WriteRepeatedPcm16(in, second, 2, 48000, 600));
     const std::string args = Quoted(in) + " " + Quoted(dir_ / "long-out.wav") + " --semitones 5 --block 16384 --plugin " +
                              Quoted(kFake);
     const auto piped = RunShell(Cmd(args), dir_);

@@ -94,6 +94,23 @@ inline Audio Sine(double freq, int rate, size_t frames, int channels = 2) {
     return a;
 }
 
+// `times` copies of one block of interleaved 16-bit frames, written
+// straight to a WAV file: long material without holding all of it.
+inline bool WriteRepeatedPcm16(const std::string& path, const std::vector<short>& block, int channels, int rate,
+                               int times) {
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (f == nullptr) return false;
+    const auto frames = static_cast<sf_count_t>(block.size() / static_cast<size_t>(channels));
+    bool ok = true;
+    for (int i = 0; i < times && ok; ++i) ok = sf_writef_short(f, block.data(), frames) == frames;
+    sf_close(f);
+    return ok;
+}
+
 struct RunResult {
     int status = -1;
     std::string out;
