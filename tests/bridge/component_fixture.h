@@ -3,13 +3,11 @@
 // A recording processor with selectable capabilities, and an instance made
 // through the factory's createInstance, reached only through raw tables.
 
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "tessel/vst3/constants.h"
 #include "tessel/vst3/iids.h"
 #include "tests/support/com.h"
+#include "tests/support/recording_processor.h"
 
 namespace componenttest {
 
@@ -32,16 +31,7 @@ using namespace tessel;
 using namespace tessel::vst3;
 using bridge::HostCall;
 
-struct ObservedCall {
-    std::string method;
-    std::array<int64_t, 3> ints{};
-    double value = 0;
-    bool operator==(const ObservedCall&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const ObservedCall& c) {
-    return os << c.method << "(" << c.ints[0] << ", " << c.ints[1] << ", " << c.ints[2] << "; " << c.value << ")";
-}
+using testhost::ObservedCall;
 
 // What a processor did; shared with the test so it outlives the processor.
 struct Recording {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,7 +107,12 @@ struct ObservedCall {
     std::string method;
     std::array<int64_t, 3> ints{};
     double value = 0;
+    bool operator==(const ObservedCall&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& os, const ObservedCall& c) {
+    return os << c.method << "(" << c.ints[0] << ", " << c.ints[1] << ", " << c.ints[2] << "; " << c.value << ")";
+}
 
 struct ParamSpec {
     uint32_t id = 0;
