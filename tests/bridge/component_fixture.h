@@ -1,15 +1,17 @@
 #pragma once
 
-// A recording processor with selectable capabilities, and an instance made
-// through the factory's createInstance, reached only through raw tables.
+// The test host's recording processor in the shapes these tests use, and an
+// instance made through the factory's createInstance, reached only through
+// raw tables.
 
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "tessel/bridge/component_object.h"
@@ -18,7 +20,6 @@
 #include "tessel/bridge/plugin.h"
 #include "tessel/bridge/processor.h"
 #include "tessel/bus/builder.h"
-#include "tessel/param/builder.h"
 #include "tessel/param/registry.h"
 #include "tessel/vst3/constants.h"
 #include "tessel/vst3/iids.h"
@@ -31,49 +32,9 @@ using namespace tessel;
 using namespace tessel::vst3;
 using bridge::HostCall;
 
+using testhost::CallKind;
 using testhost::ObservedCall;
-
-// What a processor did; shared with the test so it outlives the processor.
-struct Recording {
-    mutable std::mutex mu;
-    std::vector<ObservedCall> observed;
-    std::vector<std::pair<double, int32_t>> initializes;
-    std::vector<bool> setActives;
-    std::vector<std::pair<uint32_t, double>> controllerChanges;
-    std::vector<int32_t> appliedPrograms;
-    int terminates = 0;
-    int processes = 0;
-    std::atomic<int> alive{0};
-    // The processor method that throws, or "".
-    std::string throwIn;
-    // Terminate fails while this is set.
-    bool failTerminate = false;
-    std::function<void()> notifyLatency;
-    std::atomic<int32_t> latency{0};
-    std::atomic<int32_t> tail{0};
-
-    void maybeThrow(const char* method) {
-        std::lock_guard<std::mutex> lock(mu);
-        if (throwIn == method) throw std::runtime_error(std::string("boom in ") + method);
-    }
-    std::vector<ObservedCall> calls() const {
-        std::lock_guard<std::mutex> lock(mu);
-        return observed;
-    }
-    std::vector<std::string> methods() const {
-        std::vector<std::string> out;
-        for (const ObservedCall& c : calls()) out.push_back(c.method);
-        return out;
-    }
-    void clear() {
-        std::lock_guard<std::mutex> lock(mu);
-        observed.clear();
-    }
-    void setThrow(std::string method) {
-        std::lock_guard<std::mutex> lock(mu);
-        throwIn = std::move(method);
-    }
-};
+namespace caps = testhost::caps;
 
 // Parameter ids of the test processor.
 inline constexpr uint32_t kPitchID = 0;
@@ -88,16 +49,6 @@ struct Options {
     bool noBuses = false;
 };
 
-inline std::shared_ptr<param::Registry> makeRegistry() {
-    auto reg = std::make_shared<param::Registry>();
-    Must(reg->Add({
-        param::Builder(kPitchID, "Pitch").Range(-12, 12).Unit("st").ShortName("Pt").Default(0).MustBuild(),
-        param::Builder(kMixID, "Mix").Default(1).MustBuild(),
-        param::Builder(kModeID, "Mode").Range(0, 3).Steps(3).Default(1).MustBuild(),
-    }));
-    return reg;
-}
-
 inline std::shared_ptr<bus::Configuration> makeBuses(const Options& o) {
     bus::Builder b;
     b.AddAudioBus(o.inputBusName, bus::Direction::Input, 2);
@@ -107,159 +58,111 @@ inline std::shared_ptr<bus::Configuration> makeBuses(const Options& o) {
     return std::make_shared<bus::Configuration>(b.MustBuild());
 }
 
-// Processor, observer, terminating and controller-change capabilities.
-class RecordingProcessor : public bridge::Processor,
-                           public bridge::HostCallObserver,
-                           public bridge::TerminatingProcessor,
-                           public bridge::ControllerParameterProcessor {
-public:
-    RecordingProcessor(std::shared_ptr<Recording> r, Options o = {})
-        : rec(std::move(r)), params(o.noRegistry ? nullptr : makeRegistry()), buses(o.noBuses ? nullptr : makeBuses(o)) {
-        ++rec->alive;
-    }
-    ~RecordingProcessor() override { --rec->alive; }
-
-    std::shared_ptr<bus::Configuration> GetBuses() override {
-        rec->maybeThrow("GetBuses");
-        return buses;
-    }
-    int32_t GetLatencySamples() override {
-        rec->maybeThrow("GetLatencySamples");
-        return rec->latency.load();
-    }
-    std::shared_ptr<param::Registry> GetParameters() override {
-        rec->maybeThrow("GetParameters");
-        return params;
-    }
-    int32_t GetTailSamples() override {
-        rec->maybeThrow("GetTailSamples");
-        return rec->tail.load();
-    }
-    Status Initialize(double rate, int32_t maxBlock) override {
-        rec->maybeThrow("Initialize");
-        std::lock_guard<std::mutex> lock(rec->mu);
-        rec->initializes.emplace_back(rate, maxBlock);
-        return OK();
-    }
-    void ProcessAudio(process::Context&) override {
-        rec->maybeThrow("ProcessAudio");
-        std::lock_guard<std::mutex> lock(rec->mu);
-        ++rec->processes;
-    }
-    Status SetActive(bool state) override {
-        rec->maybeThrow("SetActive");
-        std::lock_guard<std::mutex> lock(rec->mu);
-        rec->setActives.push_back(state);
-        return OK();
-    }
-    void ObserveHostCall(const HostCall& call) override {
-        std::lock_guard<std::mutex> lock(rec->mu);
-        rec->observed.push_back({std::string(call.Method), call.Int, call.Float});
-    }
-    Status Terminate() override {
-        rec->maybeThrow("Terminate");
-        std::lock_guard<std::mutex> lock(rec->mu);
-        ++rec->terminates;
-        if (rec->failTerminate) return Error("terminate refused");
-        return OK();
-    }
-    void ControllerParameterChanged(uint32_t id, double v) override {
-        rec->maybeThrow("ControllerParameterChanged");
-        std::lock_guard<std::mutex> lock(rec->mu);
-        rec->controllerChanges.emplace_back(id, v);
-    }
-
-    std::shared_ptr<Recording> rec;
-    std::shared_ptr<param::Registry> params;
-    std::shared_ptr<bus::Configuration> buses;
-};
-
-// No capability at all: no observer, no Terminate.
-class PlainProcessor : public bridge::Processor {
-public:
-    explicit PlainProcessor(std::shared_ptr<Recording> r) : rec(std::move(r)), params(makeRegistry()), buses(makeBuses({})) {
-        ++rec->alive;
-    }
-    ~PlainProcessor() override { --rec->alive; }
-    std::shared_ptr<bus::Configuration> GetBuses() override { return buses; }
-    int32_t GetLatencySamples() override { return 0; }
-    std::shared_ptr<param::Registry> GetParameters() override { return params; }
-    int32_t GetTailSamples() override { return 0; }
-    Status Initialize(double, int32_t) override { return OK(); }
-    void ProcessAudio(process::Context&) override {}
-    Status SetActive(bool) override { return OK(); }
-
-    std::shared_ptr<Recording> rec;
-    std::shared_ptr<param::Registry> params;
-    std::shared_ptr<bus::Configuration> buses;
-};
-
 inline bridge::FactoryProgramList testPrograms() {
     return bridge::FactoryProgramList{7, "Factory", kProgramID, {"Init", "Low", "High"}, 0};
 }
 
-class ProgramProcessor : public RecordingProcessor, public bridge::FactoryProgramProvider {
-public:
-    ProgramProcessor(std::shared_ptr<Recording> r, bridge::FactoryProgramList l = testPrograms())
-        : RecordingProcessor(std::move(r)), list(std::move(l)) {}
-    bridge::FactoryProgramList FactoryPrograms() override { return list; }
-    void ApplyFactoryProgram(int32_t index) override {
-        std::lock_guard<std::mutex> lock(rec->mu);
-        rec->appliedPrograms.push_back(index);
-    }
-    bridge::FactoryProgramList list;
-};
-
-// Maps controller 7 of any channel to Mix, 8 to an id nobody registered
-// and 9 to kNoParamId.
-class MidiProcessor : public RecordingProcessor, public bridge::MIDIControllerMapper {
-public:
-    explicit MidiProcessor(std::shared_ptr<Recording> r) : RecordingProcessor(std::move(r), Options{.eventInput = true}) {}
-    bridge::MIDIAssignment MIDIControllerAssignment(int32_t, int16_t, int16_t controller) override {
-        rec->maybeThrow("MIDIControllerAssignment");
-        if (controller == 7 || controller == 129) return {kMixID, true};
-        if (controller == 8) return {4242, true};
-        if (controller == 9) return {kNoParamId, true};
-        return {0, false};
-    }
-};
-
+// The shared recording processor with the capabilities each test needs.
+// Observer, terminating and controller-change capabilities:
+using RecordingProcessor = testhost::TestProcessor<caps::Observer, caps::Terminating, caps::ControllerParameters>;
+// No capability at all: no observer, no Terminate.
+using PlainProcessor = testhost::TestProcessor<>;
+// Programs testPrograms(); applying one sets no parameter.
+using ProgramProcessor =
+    testhost::TestProcessor<caps::Observer, caps::Terminating, caps::ControllerParameters, caps::Programs>;
+// With a MIDI input bus; maps controller 7 (and 129) of any bus and channel
+// to Mix, 8 to an id nobody registered and 9 to kNoParamId.
+using MidiProcessor =
+    testhost::TestProcessor<caps::Observer, caps::Terminating, caps::ControllerParameters, caps::MidiMapper>;
 // Latency follows Mix (Mix × 100 samples), read fresh on every query.
-class LatencyProcessor : public RecordingProcessor, public bridge::LatencyChangeProcessor {
-public:
-    explicit LatencyProcessor(std::shared_ptr<Recording> r) : RecordingProcessor(std::move(r)) {}
-    int32_t GetLatencySamples() override { return int32_t(std::lround(params->GetNormalized(kMixID).first * 100)); }
-    void SetLatencyChangeNotifier(std::function<void()> notify) override { rec->notifyLatency = std::move(notify); }
+using LatencyProcessor =
+    testhost::TestProcessor<caps::Observer, caps::Terminating, caps::ControllerParameters, caps::LatencyChange>;
+// A custom block of its own ({1, 2, 3}), and a separate editor state ({9, 8}).
+using StatefulProcessor = testhost::TestProcessor<caps::Observer, caps::Terminating, caps::ControllerParameters,
+                                                  caps::Stateful, caps::EditorState>;
+
+// What outlives the processors made for a test: how many are alive, the
+// Terminate calls of those already gone, and the last one made (valid while
+// the instance that owns it lives).
+struct Recording {
+    std::atomic<int> alive{0};
+    std::atomic<int> terminates{0};
+    testhost::RecordingProcessor* last = nullptr;
 };
 
-// A custom block of its own, and a separate editor state.
-class StatefulProcessor : public RecordingProcessor,
-                          public bridge::StatefulProcessor,
-                          public bridge::EditorStateProvider {
-public:
-    explicit StatefulProcessor(std::shared_ptr<Recording> r) : RecordingProcessor(std::move(r)) {}
-    Status SaveCustomState(Writer& w) override { return w.Write(custom).err; }
-    Status LoadCustomState(Reader& r) override {
-        std::vector<uint8_t> got(64);
-        IOResult res = r.Read(got);
-        got.resize(res.n);
-        custom = got;
-        return res.err;
+// Pitch (-12..12 st), Mix (default 1) and Mode (0..3 in 3 steps, default 1).
+template <class P>
+std::unique_ptr<P> makeProcessor(const std::shared_ptr<Recording>& rec, Options o = {}) {
+    testhost::RecordingProcessor::Config c;
+    c.params = {{kPitchID, "Pitch", 0, -12, 12, 0, param::kCanAutomate, "st", "Pt"},
+                {kMixID, "Mix", 1},
+                {kModeID, "Mode", 1, 0, 3, 3}};
+    c.noRegistry = o.noRegistry;
+    if constexpr (std::is_base_of_v<caps::MidiMapper, P>) o.eventInput = true;
+    c.noBuses = o.noBuses;
+    if (!o.noBuses) c.buses = makeBuses(o);
+    c.onDestroy = [rec](const testhost::RecordingProcessor& p) {
+        rec->terminates += p.count(CallKind::Terminate);
+        --rec->alive;
+    };
+    auto p = std::make_unique<P>(std::move(c));
+    if constexpr (std::is_base_of_v<caps::Programs, P>) {
+        p->list = testPrograms();
+        p->values.clear();
     }
-    Status SaveEditorState(Writer& w) override {
-        rec->maybeThrow("SaveEditorState");
-        return w.Write(editor).err;
+    if constexpr (std::is_base_of_v<caps::MidiMapper, P>) {
+        p->assignments = {{0, 0, 7, kMixID, true}, {0, 0, 129, kMixID, true}, {0, 0, 8, 4242, true},
+                          {0, 0, 9, kNoParamId, true}};
     }
-    Status LoadEditorState(Reader& r) override {
-        std::vector<uint8_t> got(64);
-        IOResult res = r.Read(got);
-        got.resize(res.n);
-        editor = got;
-        return res.err;
+    if constexpr (std::is_base_of_v<caps::LatencyChange, P>) {
+        p->setLatencySource([raw = p.get()] {
+            return int32_t(std::lround(raw->registry()->GetNormalized(kMixID).first * 100));
+        });
     }
-    std::vector<uint8_t> custom{1, 2, 3};
-    std::vector<uint8_t> editor{9, 8};
-};
+    if constexpr (std::is_base_of_v<caps::Stateful, P>) p->caps::Stateful::state = {1, 2, 3};
+    if constexpr (std::is_base_of_v<caps::EditorState, P>) p->caps::EditorState::state = {9, 8};
+    ++rec->alive;
+    rec->last = p.get();
+    return p;
+}
+
+// The processor's calls of that name throw "boom in <name>" until cleared.
+inline void throwIn(testhost::RecordingProcessor& p, const std::string& name) {
+    for (size_t i = 0; i < testhost::kCallKindCount; ++i) {
+        const auto kind = CallKind(i);
+        if (testhost::CallKindName(kind) == name) {
+            p.throwIn(kind, "boom in " + name);
+            return;
+        }
+    }
+    throw std::invalid_argument("no call named " + name);
+}
+
+// Sample rate and block size of every Initialize.
+inline std::vector<std::pair<double, int32_t>> initializesOf(const testhost::RecordingProcessor& p) {
+    std::vector<std::pair<double, int32_t>> out;
+    for (const auto& c : p.callsOf(CallKind::Initialize)) out.emplace_back(c.sampleRate, c.maxBlockSize);
+    return out;
+}
+
+// The state argument of every call of that kind.
+inline std::vector<bool> statesOf(const testhost::RecordingProcessor& p, CallKind kind) {
+    std::vector<bool> out;
+    for (const auto& c : p.callsOf(kind)) out.push_back(c.state);
+    return out;
+}
+
+inline std::vector<std::pair<uint32_t, double>> controllerChangesOf(const testhost::RecordingProcessor& p) {
+    std::vector<std::pair<uint32_t, double>> out;
+    for (const auto& c : p.callsOf(CallKind::ControllerParameterChanged)) out.emplace_back(c.id, c.value);
+    return out;
+}
+
+inline std::vector<std::string> methodsOf(const testhost::RecordingProcessor& p) {
+    std::vector<std::string> out;
+    for (const ObservedCall& c : p.observed()) out.push_back(c.method);
+    return out;
+}
 
 // The one test class of this binary; createInstance asks `next` for the
 // processor.
@@ -325,9 +228,16 @@ private:
     }
 };
 
-template <class P, class... Args>
-std::function<std::unique_ptr<bridge::Processor>()> make(Args... args) {
-    return [=] { return std::make_unique<P>(args...); };
+// Makes a P for rec on every call; `configure` runs on it before the
+// instance gets it.
+template <class P>
+std::function<std::unique_ptr<bridge::Processor>()> make(std::shared_ptr<Recording> rec, Options o = {},
+                                                         std::function<void(P&)> configure = {}) {
+    return [=]() -> std::unique_ptr<bridge::Processor> {
+        auto p = makeProcessor<P>(rec, o);
+        if (configure) configure(*p);
+        return p;
+    };
 }
 
 }  // namespace componenttest

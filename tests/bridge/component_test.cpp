@@ -142,7 +142,7 @@ TEST(ComponentObject, RefusedProgramListMakesNoInstance) {
     bridge::FactoryProgramList bad = testPrograms();
     bad.DefaultIndex = int32_t(bad.Names.size());
     testing::internal::CaptureStderr();
-    Instance in(make<ProgramProcessor>(rec, bad));
+    Instance in(make<ProgramProcessor>(rec, {}, [bad](ProgramProcessor& p) { p.list = bad; }));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(in.result, kNoInterface);
     EXPECT_FALSE(in);
@@ -170,7 +170,7 @@ TEST(Component, InitializeUsesItsOwnRateWhateverTheHostRuns) {
     EXPECT_EQ(in.audio->vtbl->setupProcessing(in.audio, &setup), kResultOk);
     EXPECT_EQ(in.component->vtbl->initialize(in.component, nullptr), kResultOk);
     const std::vector<std::pair<double, int32_t>> want{{48000.0, 8192}, {96000.0, 256}, {48000.0, 256}};
-    EXPECT_EQ(rec->initializes, want);
+    EXPECT_EQ(initializesOf(*rec->last), want);
 }
 
 TEST(Component, BusCount) {
@@ -196,7 +196,7 @@ TEST(Component, BusCount) {
 }
 
 TEST(Component, BusCountWithoutConfigurationIsZero) {
-    Instance in([] { return std::make_unique<RecordingProcessor>(std::make_shared<Recording>(), Options{.noBuses = true}); });
+    Instance in(make<RecordingProcessor>(newRecording(), Options{.noBuses = true}));
     ASSERT_TRUE(in);
     EXPECT_EQ(in.component->vtbl->getBusCount(in.component, kAudio, kInput), 0);
     BusInfo info{};
@@ -242,9 +242,7 @@ TEST(Component, BusInfo) {
 
 TEST(Component, LongBusNameIsCutTo127Units) {
     const std::string name(200, 'b');
-    Instance in([name] {
-        return std::make_unique<RecordingProcessor>(std::make_shared<Recording>(), Options{.inputBusName = name});
-    });
+    Instance in(make<RecordingProcessor>(newRecording(), Options{.inputBusName = name}));
     ASSERT_TRUE(in);
     BusInfo info;
     std::memset(&info, 0xAB, sizeof info);
@@ -296,8 +294,8 @@ TEST(Component, SetActiveReachesTheProcessor) {
     ASSERT_TRUE(in);
     EXPECT_EQ(in.component->vtbl->setActive(in.component, 1), kResultOk);
     EXPECT_EQ(in.component->vtbl->setActive(in.component, 0), kResultOk);
-    EXPECT_EQ(rec->setActives, (std::vector<bool>{true, false}));
-    rec->setThrow("SetActive");
+    EXPECT_EQ(statesOf(*rec->last, CallKind::SetActive), (std::vector<bool>{true, false}));
+    throwIn(*rec->last, "SetActive");
     testing::internal::CaptureStderr();
     EXPECT_EQ(in.component->vtbl->setActive(in.component, 1), kResultFalse);
     testing::internal::GetCapturedStderr();
@@ -371,7 +369,7 @@ TEST(ComponentState, RoundTripRestoresEveryValue) {
         ASSERT_NE(w, nullptr);
         auto* p = dynamic_cast<StatefulProcessor*>(w->component->core.processor.get());
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->custom, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(p->caps::Stateful::loaded, (std::vector<uint8_t>{1, 2, 3}));
     }
 }
 
@@ -382,9 +380,9 @@ TEST(ComponentState, FailuresReportFalse) {
     IComponent* c = in.component;
 
     // A null stream is refused before anything is observed.
-    rec->clear();
+    rec->last->clearRecords();
     EXPECT_EQ(c->vtbl->setState(c, nullptr), kResultFalse);
-    EXPECT_TRUE(rec->calls().empty());
+    EXPECT_TRUE(rec->last->observed().empty());
     EXPECT_EQ(c->vtbl->getState(c, nullptr), kResultFalse);
 
     const std::vector<double> before = valuesOf(in);
@@ -398,7 +396,7 @@ TEST(ComponentState, FailuresReportFalse) {
     EXPECT_EQ(c->vtbl->setState(c, unreadable.iface()), kResultFalse);
     EXPECT_EQ(valuesOf(in), before);
 
-    Instance noRegistry([] { return std::make_unique<RecordingProcessor>(std::make_shared<Recording>(), Options{.noRegistry = true}); });
+    Instance noRegistry(make<RecordingProcessor>(newRecording(), Options{.noRegistry = true}));
     ASSERT_TRUE(noRegistry);
     testhost::MemoryStream out;
     EXPECT_EQ(noRegistry.component->vtbl->getState(noRegistry.component, out.iface()), kResultFalse);
@@ -408,9 +406,7 @@ TEST(ComponentState, FailuresReportFalse) {
 // Every message of the component's own operations, exactly as written.
 TEST(ComponentState, EveryMessageIsExact) {
     Instance plain(make<RecordingProcessor>(newRecording()));
-    Instance noRegistry([] {
-        return std::make_unique<RecordingProcessor>(std::make_shared<Recording>(), Options{.noRegistry = true});
-    });
+    Instance noRegistry(make<RecordingProcessor>(newRecording(), Options{.noRegistry = true}));
     ASSERT_TRUE(plain);
     ASSERT_TRUE(noRegistry);
     auto impl = [](const Instance& in) { return bridge::lookupComponent(in.id())->component.get(); };
@@ -460,8 +456,10 @@ TEST(ComponentState, LatencyChangeIsNotifiedAfterALoad) {
     ASSERT_EQ(in.component->vtbl->getState(in.component, same.iface()), kResultOk);
 
     // The processor's own notifier reaches the host too.
-    ASSERT_TRUE(rec->notifyLatency);
-    rec->notifyLatency();
+    auto* p = dynamic_cast<LatencyProcessor*>(rec->last);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->hasNotifier());
+    p->notifyLatency(100);  // the latency itself follows Mix
     EXPECT_EQ(handler.count(testhost::HandlerMethod::RestartComponent), 1u);
 
     ASSERT_EQ(in.controller->vtbl->setParamNormalized(in.controller, kMixID, 0.5), kResultOk);
@@ -498,15 +496,15 @@ TEST(ComponentLifecycle, TerminateRunsOnce) {
         auto rec = newRecording();
         Instance in(make<RecordingProcessor>(rec));
         ASSERT_TRUE(in);
-        if (c.failFirst) rec->failTerminate = true;
+        if (c.failFirst) rec->last->failWith(CallKind::Terminate, Error("terminate refused"));
         for (int i = 0; i < c.hostTerminates; ++i) {
             EXPECT_EQ(in.component->vtbl->terminate(in.component), c.failFirst ? kResultFalse : kResultOk);
-            rec->failTerminate = false;
+            rec->last->clearFaults();
         }
         testing::internal::CaptureStderr();
         EXPECT_EQ(in.releaseLast(), 0u);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.wantLog);
-        EXPECT_EQ(rec->terminates, c.wantTerminates);
+        EXPECT_EQ(rec->terminates.load(), c.wantTerminates);
         EXPECT_EQ(rec->alive.load(), 0);
     }
 }

@@ -54,7 +54,7 @@ TEST(Controller, ParameterCountAndInfo) {
     for (int32 bad : {3, -1}) EXPECT_EQ(ec->vtbl->getParameterInfo(ec, bad, &info), kResultFalse) << bad;
     EXPECT_EQ(ec->vtbl->getParameterInfo(ec, 0, nullptr), kResultFalse);
 
-    Instance none([] { return std::make_unique<RecordingProcessor>(std::make_shared<Recording>(), Options{.noRegistry = true}); });
+    Instance none(make<RecordingProcessor>(newRecording(), Options{.noRegistry = true}));
     ASSERT_TRUE(none);
     EXPECT_EQ(none.controller->vtbl->getParameterCount(none.controller), 0);
     EXPECT_EQ(none.controller->vtbl->getParamNormalized(none.controller, kPitchID), 0.0);
@@ -138,7 +138,8 @@ TEST(Controller, SetParamNormalized) {
         EXPECT_EQ(ec->vtbl->setParamNormalized(ec, c.id, c.value), c.want);
         EXPECT_DOUBLE_EQ(ec->vtbl->getParamNormalized(ec, kMixID), c.stored);
         std::vector<double> got;
-        for (size_t i = 1; i < rec->controllerChanges.size(); ++i) got.push_back(rec->controllerChanges[i].second);
+        const auto changes = controllerChangesOf(*rec->last);
+        for (size_t i = 1; i < changes.size(); ++i) got.push_back(changes[i].second);
         EXPECT_EQ(got, c.processorGot);
     }
 }
@@ -152,10 +153,12 @@ TEST(Controller, ProgramSelectionWhileStopped) {
     EXPECT_EQ(ec->vtbl->setParamNormalized(ec, kProgramID, 1.0), kResultOk);
     EXPECT_EQ(ec->vtbl->setParamNormalized(ec, kProgramID, 1.0), kResultOk);
     EXPECT_EQ(ec->vtbl->setParamNormalized(ec, kProgramID, std::numeric_limits<double>::quiet_NaN()), kResultFalse);
-    EXPECT_EQ(rec->appliedPrograms, (std::vector<int32_t>{2}));
+    auto* p = dynamic_cast<ProgramProcessor*>(rec->last);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->applied, (std::vector<int32_t>{2}));
     EXPECT_DOUBLE_EQ(ec->vtbl->getParamNormalized(ec, kProgramID), 1.0);
     // Program changes are no controller parameter changes.
-    EXPECT_TRUE(rec->controllerChanges.empty());
+    EXPECT_TRUE(controllerChangesOf(*rec->last).empty());
 }
 
 TEST(ControllerUnits, ProgramListThroughIUnitInfo) {
@@ -252,12 +255,12 @@ TEST(ControllerView, CreateViewChecksTheName) {
     ASSERT_TRUE(in);
     IEditController* ec = in.controller;
     for (const char* name : {"Editor", "editor2", "", static_cast<const char*>(nullptr)}) {
-        rec->clear();
+        rec->last->clearRecords();
         EXPECT_EQ(ec->vtbl->createView(ec, name), nullptr);
-        EXPECT_TRUE(rec->calls().empty()) << (name ? name : "null");
+        EXPECT_TRUE(rec->last->observed().empty()) << (name ? name : "null");
     }
     EXPECT_EQ(ec->vtbl->createView(ec, "editor"), nullptr);
-    EXPECT_EQ(rec->methods(), std::vector<std::string>{"IEditController.createView"});
+    EXPECT_EQ(methodsOf(*rec->last), std::vector<std::string>{"IEditController.createView"});
     EXPECT_EQ(testhost::RefCountOf(in.component), 1u);
 }
 
@@ -275,7 +278,7 @@ TEST(ControllerState, EditorStateIsItsOwn) {
     EXPECT_EQ(ec->vtbl->setState(ec, nullptr), kResultFalse);
     auto* p = dynamic_cast<StatefulProcessor*>(wrapperOf(in).component->core.processor.get());
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->editor, (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_EQ(p->caps::EditorState::loaded, (std::vector<uint8_t>{4, 5, 6}));
 }
 
 TEST(ControllerState, WithoutEditorStateTheComponentStateIsUsed) {
@@ -331,8 +334,9 @@ TEST(ControllerEditorParameters, GesturesReachTheHost) {
     EXPECT_EQ(calls[2].method, HandlerMethod::EndEdit);
     for (const auto& c : calls) EXPECT_EQ(c.id, kMixID);
     EXPECT_DOUBLE_EQ(in.controller->vtbl->getParamNormalized(in.controller, kMixID), 1.0);
-    ASSERT_EQ(rec->controllerChanges.size(), 1u);
-    EXPECT_EQ(rec->controllerChanges[0].second, 1.0);
+    const auto changes = controllerChangesOf(*rec->last);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].second, 1.0);
 
     handler.clear();
     const Status refused[] = {edit.BeginEdit(4242), edit.PerformEdit(4242, 0.5),

@@ -127,9 +127,9 @@ TEST(ComponentHostCalls, EveryLabelAndValue) {
         ASSERT_TRUE(in);
         testhost::MemoryStream stream(blob);
         c.action(in, stream);
-        EXPECT_EQ(rec->calls(), c.want);
+        EXPECT_EQ(rec->last->observed(), c.want);
         in.controller->vtbl->setComponentHandler(in.controller, nullptr);
-        rec->clear();
+        rec->last->clearRecords();
     }
     EXPECT_EQ(handler.refCount(), 1u);
 }
@@ -146,7 +146,7 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
         double failed;
         double normal;
         std::function<std::unique_ptr<bridge::Processor>(std::shared_ptr<Recording>)> processor =
-            [](std::shared_ptr<Recording> r) { return std::make_unique<RecordingProcessor>(std::move(r)); };
+            [](std::shared_ptr<Recording> r) { return makeProcessor<RecordingProcessor>(r); };
     };
     auto setup = [](Instance& i) {
         ProcessSetup s{kRealtime, kSample32, 512, 44100.0};
@@ -203,13 +203,13 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
          kResultFalse, kResultOk},
         {"IAudioProcessor.getLatencySamples", "GetLatencySamples",
          [](Instance& i, Recording& r) {
-             r.latency = 12;
+             r.last->setLatency(12);
              return double(i.audio->vtbl->getLatencySamples(i.audio));
          },
          0, 12},
         {"IAudioProcessor.getTailSamples", "GetTailSamples",
          [](Instance& i, Recording& r) {
-             r.tail = 64;
+             r.last->setTail(64);
              return double(i.audio->vtbl->getTailSamples(i.audio));
          },
          0, 64},
@@ -220,14 +220,14 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
              return r == kResultOk ? double(id) : -1.0 - r;
          },
          -1.0 - kResultFalse, kMixID,
-         [](std::shared_ptr<Recording> r) { return std::make_unique<MidiProcessor>(std::move(r)); }},
+         [](std::shared_ptr<Recording> r) { return makeProcessor<MidiProcessor>(r); }},
         {"IEditController.getState", "SaveEditorState",
          [](Instance& i, Recording&) {
              testhost::MemoryStream s;
              return double(i.controller->vtbl->getState(i.controller, s.iface()));
          },
          kResultFalse, kResultOk,
-         [](std::shared_ptr<Recording> r) { return std::make_unique<StatefulProcessor>(std::move(r)); }},
+         [](std::shared_ptr<Recording> r) { return makeProcessor<StatefulProcessor>(r); }},
         {"IAudioProcessor.setupProcessing", "Initialize", [&](Instance& i, Recording&) { return setup(i); }, kResultFalse,
          kResultOk},
         {"IAudioProcessor.process", "ProcessAudio",
@@ -243,7 +243,7 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
             ASSERT_EQ(setup(in), kResultOk);
             ASSERT_EQ(in.audio->vtbl->setProcessing(in.audio, 1), kResultOk);
         }
-        rec->setThrow(c.throwIn);
+        throwIn(*rec->last, c.throwIn);
         testing::internal::CaptureStderr();
         const double failed = c.action(in, *rec);
         const std::string log = testing::internal::GetCapturedStderr();
@@ -252,13 +252,13 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
         EXPECT_EQ(log.substr(0, head.size()), head) << log;
         EXPECT_EQ(log.back(), '\n');
 
-        rec->setThrow("");
-        const int processesBefore = rec->processes;
+        rec->last->clearFaults();
+        const int processesBefore = rec->last->count(CallKind::ProcessAudio);
         testing::internal::CaptureStderr();
         EXPECT_EQ(c.action(in, *rec), c.normal);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         if (std::string(c.throwIn) == "ProcessAudio") {
-            EXPECT_EQ(rec->processes, processesBefore + 1);
+            EXPECT_EQ(rec->last->count(CallKind::ProcessAudio), processesBefore + 1);
         }
     }
 }

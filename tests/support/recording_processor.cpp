@@ -53,16 +53,16 @@ RecordingProcessor::RecordingProcessor(Config c)
     if (!config.noRegistry) {
         params = std::make_shared<param::Registry>();
         for (const auto& spec : config.params) {
-            auto p = param::Builder(spec.id, spec.name)
-                         .Range(spec.min, spec.max)
-                         .Default(spec.defaultPlain)
-                         .Steps(spec.steps)
-                         .Flags(spec.flags)
-                         .MustBuild();
-            Must(params->Add(p));
+            param::Builder b(spec.id, spec.name);
+            b.Range(spec.min, spec.max).Default(spec.defaultPlain).Steps(spec.steps).Flags(spec.flags);
+            if (!spec.unit.empty()) b.Unit(spec.unit);
+            if (!spec.shortName.empty()) b.ShortName(spec.shortName);
+            Must(params->Add(b.MustBuild()));
         }
     }
-    buses = config.buses ? config.buses : std::make_shared<bus::Configuration>(bus::NewEffectStereo());
+    if (!config.noBuses) {
+        buses = config.buses ? config.buses : std::make_shared<bus::Configuration>(bus::NewEffectStereo());
+    }
     pieceStore.resize(config.maxPieces);
     for (Piece& p : pieceStore) {
         p.events.reserve(config.maxEventsPerPiece);
@@ -76,6 +76,10 @@ RecordingProcessor::RecordingProcessor(Config c)
     if (params) watch(std::move(all));
     automationStore.resize(config.maxAutomation);
     observedStore.reset(new ObservedSlot[config.maxObserved]);
+}
+
+RecordingProcessor::~RecordingProcessor() {
+    if (config.onDestroy) config.onDestroy(*this);
 }
 
 std::shared_ptr<param::Parameter> RecordingProcessor::param(uint32_t id) const {
@@ -165,7 +169,7 @@ std::shared_ptr<bus::Configuration> RecordingProcessor::GetBuses() {
 
 int32_t RecordingProcessor::GetLatencySamples() {
     (void)enter(CallKind::GetLatencySamples);
-    return latency.load();
+    return latencySource ? latencySource() : latency.load();
 }
 
 std::shared_ptr<param::Registry> RecordingProcessor::GetParameters() {
@@ -420,7 +424,8 @@ bridge::MIDIAssignment MidiMapper::MIDIControllerAssignment(int32_t busIndex, in
     p.log(std::move(c));
     (void)p.enter(CallKind::MIDIControllerAssignment);
     for (const auto& a : assignments) {
-        if (a.bus == busIndex && a.channel == channel && a.controller == controller) return {a.id, true};
+        if (a.controller != controller) continue;
+        if (a.anyBusAndChannel || (a.bus == busIndex && a.channel == channel)) return {a.id, true};
     }
     return {};
 }

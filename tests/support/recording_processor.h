@@ -122,6 +122,8 @@ struct ParamSpec {
     double max = 1;
     int32_t steps = 0;
     uint32_t flags = tessel::param::kCanAutomate;
+    std::string unit{};
+    std::string shortName{};  // the name when empty
 };
 
 // Stereo audio in and out plus one event bus each way (16 channels), all
@@ -136,8 +138,9 @@ public:
         // Two continuous parameters, ids 0 and 1.
         std::vector<ParamSpec> params{{0, "Gain", 0.5}, {1, "Mix", 0.0}};
         bool noRegistry = false;
-        // Stereo effect buses when null.
+        // Stereo effect buses when null, unless noBuses.
         std::shared_ptr<tessel::bus::Configuration> buses;
+        bool noBuses = false;
         int32_t latency = 0;
         int32_t tail = 0;
         // Reserved record storage; past it records are dropped (counted),
@@ -147,10 +150,14 @@ public:
         size_t maxChannels = 8;
         size_t maxAutomation = 4096;
         size_t maxObserved = 4096;
+        // Called from the destructor, the records still readable: what a
+        // test reads once the instance that owned the processor is gone.
+        std::function<void(const RecordingProcessor&)> onDestroy;
     };
 
     RecordingProcessor() : RecordingProcessor(Config{}) {}
     explicit RecordingProcessor(Config config);
+    ~RecordingProcessor() override;
 
     // Processor.
     std::shared_ptr<tessel::bus::Configuration> GetBuses() override;
@@ -168,6 +175,9 @@ public:
     // in registration order, until this is called.
     void watch(std::vector<uint32_t> ids);
     void setLatency(int32_t samples) { latency.store(samples); }
+    // GetLatencySamples asks this on every call instead of using the set
+    // value (a latency that follows parameters).
+    void setLatencySource(std::function<int32_t()> source) { latencySource = std::move(source); }
     void setTail(int32_t samples) { tail.store(samples); }
     // Runs at the end of every ProcessAudio (e.g. to add output events).
     void setProcessHook(std::function<void(tessel::process::Context&, size_t piece)> hook);
@@ -228,6 +238,7 @@ private:
     std::shared_ptr<tessel::param::Registry> params;
     std::shared_ptr<tessel::bus::Configuration> buses;
     std::atomic<int32_t> latency;
+    std::function<int32_t()> latencySource;
     std::atomic<int32_t> tail;
     std::vector<std::shared_ptr<tessel::param::Parameter>> watchedParams;
     std::function<void(tessel::process::Context&, size_t)> hook;
@@ -314,6 +325,9 @@ struct MidiAssignmentEntry {
     int16_t channel = 0;
     int16_t controller = 0;
     uint32_t id = 0;
+    // Matches the controller on every bus and channel, so that what the
+    // bridge refuses before asking shows.
+    bool anyBusAndChannel = false;
 };
 
 class MidiMapper : public tessel::bridge::MIDIControllerMapper, public virtual Base {

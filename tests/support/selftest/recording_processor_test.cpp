@@ -112,6 +112,43 @@ TEST(SupportRecordingProcessor, AppliedProgramsKeepTheirPlaceAmongThePieces) {
     EXPECT_DOUBLE_EQ(p.param(1)->Normalized(), 0.5);
 }
 
+TEST(SupportRecordingProcessor, ConfigurationShapesTheAnswers) {
+    RecordingProcessor::Config c;
+    c.params = {{3, "Pitch", 0, -12, 12, 0, param::kCanAutomate, "st", "Pt"}};
+    c.noBuses = true;
+    TestProcessor<caps::MidiMapper> p(std::move(c));
+    EXPECT_EQ(p.GetBuses(), nullptr);
+    ASSERT_NE(p.param(3), nullptr);
+    EXPECT_EQ(p.param(3)->Unit, "st");
+    EXPECT_EQ(p.param(3)->ShortName, "Pt");
+    EXPECT_EQ(p.param(3)->Name, "Pitch");
+
+    p.setLatency(5);
+    EXPECT_EQ(p.GetLatencySamples(), 5);
+    p.setLatencySource([&p] { return int32_t(p.param(3)->Normalized() * 100); });
+    p.param(3)->SetNormalized(0.25);
+    EXPECT_EQ(p.GetLatencySamples(), 25);
+
+    p.assignments = {{0, 0, 7, 3, true}, {1, 2, 8, 3}};
+    EXPECT_TRUE(p.MIDIControllerAssignment(5, 9, 7).found);
+    EXPECT_TRUE(p.MIDIControllerAssignment(1, 2, 8).found);
+    EXPECT_FALSE(p.MIDIControllerAssignment(0, 2, 8).found);
+    EXPECT_FALSE(p.MIDIControllerAssignment(0, 0, 9).found);
+}
+
+TEST(SupportRecordingProcessor, OnDestroyStillReadsTheRecords) {
+    int terminates = -1;
+    RecordingProcessor::Config c;
+    c.onDestroy = [&terminates](const RecordingProcessor& p) { terminates = p.count(CallKind::Terminate); };
+    {
+        TestProcessor<caps::Terminating> p(std::move(c));
+        (void)p.Terminate();
+        (void)p.Terminate();
+        EXPECT_EQ(terminates, -1);
+    }
+    EXPECT_EQ(terminates, 2);
+}
+
 TEST(SupportRecordingProcessor, InjectedFaultsHitTheChosenCallsTheChosenNumberOfTimes) {
     TestProcessor<caps::Terminating> p;
     p.throwIn(CallKind::Initialize, "boom", 1);
