@@ -178,6 +178,37 @@ TEST(EnginePipeline, ReorderCarriesWaitingFrames) {
   EXPECT_EQ(p->getOutputPipe(), static_cast<const SamplePipe*>(&s));
 }
 
+struct ClearCase {
+  float pitch;
+};
+
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << "pitch " << c.pitch; }
+
+class EnginePipelineClear : public ::testing::TestWithParam<ClearCase> {};
+
+TEST_P(EnginePipelineClear, EmptiesBothStagesAndUnprimes) {
+  auto p = makePipeline();
+  p->setPitch(GetParam().pitch);
+  const std::vector<float> in = testhost::sine(440.0, 44100.0, 8000, 2);
+  for (int b = 0; b < 15; ++b) p->putFrames(in.data() + 2 * 512 * b, 512);
+  ASSERT_GT(p->availableFrames(), 0u);
+  ASSERT_GT(p->pendingInputFrames(), 0u);
+  ASSERT_EQ(p->getStretcher()->isTailFilled(), 1);
+
+  p->clear();
+  EXPECT_EQ(p->availableFrames(), 0u);
+  EXPECT_EQ(p->pendingInputFrames(), 0u);
+  EXPECT_TRUE(p->getTransposer()->isEmpty());
+  EXPECT_TRUE(p->getStretcher()->isEmpty());
+  EXPECT_EQ(p->getStretcher()->isTailFilled(), 0);
+  // The order of the stages is kept.
+  const SamplePipe* expected = GetParam().pitch > 1.0f ? static_cast<const SamplePipe*>(p->getTransposer())
+                                                       : static_cast<const SamplePipe*>(p->getStretcher());
+  EXPECT_EQ(p->getOutputPipe(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EnginePipelineClear, ::testing::Values(ClearCase{0.8f}, ClearCase{1.25f}));
+
 TEST(EnginePipeline, FlushStopsAtTheFirstFeedThatAddsOutput) {
   auto p = makePipeline();
   const std::vector<float> in = testhost::sine(440.0, 44100.0, 6000, 2);

@@ -234,6 +234,32 @@ TEST(EngineRate, ChannelChangeResetsInterpolation) {
   EXPECT_EQ(r->readPointer()[0], 0.0f);  // previous frame zeroed again
 }
 
+TEST(EngineRate, ClearDropsFramesButKeepsInterpolation) {
+  auto r = makeShifter(true);
+  // Frames waiting for the filter alone keep the stage non-empty.
+  const float few[8] = {1, -1, 2, -2, 3, -3, 4, -4};
+  r->putFrames(few, 4);
+  EXPECT_EQ(r->availableFrames(), 0u);
+  EXPECT_EQ(r->getPendingFifo().availableFrames(), 4u);
+  EXPECT_FALSE(r->isEmpty());
+  r->clear();
+  EXPECT_TRUE(r->isEmpty());
+  EXPECT_EQ(r->getPendingFifo().availableFrames(), 0u);
+
+  // With the filter bypassed a fresh stage starts from silence (5 frames for
+  // 4); after clear the phase carries on, so 4 frames give exactly those 4.
+  r->enableAntiAliasFilter(0);
+  r->putFrames(few, 4);
+  ASSERT_EQ(r->availableFrames(), 5u);
+  EXPECT_FALSE(r->isEmpty());
+  r->clear();
+  EXPECT_TRUE(r->isEmpty());
+  const float more[8] = {5, -5, 6, -6, 7, -7, 8, -8};
+  r->putFrames(more, 4);
+  ASSERT_EQ(r->availableFrames(), 4u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(r->readPointer()[i], more[i]) << i;
+}
+
 // Length bookkeeping of both filter placements: the output is input / rate
 // long, apart from the filter history and the interpolator's start.
 struct LengthCase {
