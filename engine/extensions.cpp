@@ -5,7 +5,7 @@
 namespace pitchengine {
 namespace {
 
-thread_local uint32_t fifo_capacity = 32;
+thread_local uint32_t fifo_capacity = kDefaultFifoCapacity;
 std::atomic<uint32_t> disabled_extensions{0};
 
 }  // namespace

@@ -9,7 +9,9 @@ inline constexpr uint32_t kExtensionSse = 8;
 inline constexpr uint32_t kExtensionSse2 = 16;
 
 // The calling thread's FIFO capacity bound, in frames. A FIFO reserves this
-// many frames when it is constructed and never grows afterwards.
+// many frames when it is constructed and never grows afterwards. Outside a
+// stream's creation every thread's bound is kDefaultFifoCapacity.
+inline constexpr uint32_t kDefaultFifoCapacity = 32;
 uint32_t tessel_pitch_fifo_capacity();
 void setFifoCapacity(uint32_t frames);
 

@@ -9,8 +9,6 @@ using pitchengine::PitchPipeline;
 
 namespace {
 
-constexpr uint32_t kDefaultFifoCapacity = 32;
-
 PitchPipeline* toPipeline(void* stream) { return static_cast<PitchPipeline*>(stream); }
 
 }  // namespace
@@ -39,7 +37,7 @@ void* tessel_pitch_create(uint32_t sampleRate, uint32_t channels, uint32_t maxFr
   } catch (...) {
     result = nullptr;
   }
-  pitchengine::setFifoCapacity(kDefaultFifoCapacity);
+  pitchengine::setFifoCapacity(pitchengine::kDefaultFifoCapacity);
   return result;
 }
 
