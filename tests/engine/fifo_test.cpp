@@ -78,6 +78,23 @@ TEST(EngineFifo, FillsExactlyToCapacityThenRefusesToGrow) {
   EXPECT_EQ(fifo.readPointer()[2 * (capacity - 1)], static_cast<float>(capacity + 99));
 }
 
+// Counts that would wrap frameCount + count around to a small number must
+// fail like any other growth, not pass the capacity check.
+TEST(EngineFifo, WrappingCountsAreRefused) {
+  SampleFifo fifo(2);
+  const std::vector<float> data = ramp(10);
+  fifo.putFrames(data.data(), 10);
+  fifo.receiveFrames(3);
+  const uint32_t wrapping = UINT32_MAX - fifo.availableFrames() + 1;  // 7 + this wraps to 0
+  EXPECT_THROW(fifo.putFrames(data.data(), wrapping), std::bad_alloc);
+  EXPECT_THROW(fifo.putFrames(wrapping), std::bad_alloc);
+  EXPECT_THROW(fifo.writePointer(wrapping), std::bad_alloc);
+  EXPECT_THROW(fifo.writePointer(UINT32_MAX), std::bad_alloc);
+  ASSERT_EQ(fifo.availableFrames(), 7u);
+  EXPECT_EQ(fifo.readPointer()[0], 3.0f);
+  EXPECT_EQ(fifo.readPointer()[2 * 6], 9.0f);
+}
+
 TEST(EngineFifo, DrainingLeavesReadPositionUntilNextWrite) {
   SampleFifo fifo(2);
   const std::vector<float> data = ramp(10);
