@@ -510,12 +510,10 @@ void AudioBridge::applyGroup(State& s, const ParameterChange* first, const Param
         }
     }
     auto* automation = dynamic_cast<AutomationParameterProcessor*>(core.processor.get());
-    const auto& registry = s.ctx.Params();
     for (const ParameterChange* c = first; c != last; ++c) {
         if (havePrograms && c->ParamID == programID) continue;
-        s.ctx.ApplyParameterChange(c->ParamID, c->SampleOffset, c->Value);
-        if (automation == nullptr || !std::isfinite(c->Value) || !registry) continue;
-        if (!registry->GetOK(c->ParamID).second) continue;
+        const bool registered = s.ctx.ApplyParameterChange(c->ParamID, c->SampleOffset, c->Value);
+        if (automation == nullptr || !std::isfinite(c->Value) || !registered) continue;
         automation->AutomationParameterChanged(c->ParamID, std::clamp(c->Value, 0.0, 1.0));
     }
 }

@@ -111,11 +111,13 @@ void Context::SortParameterChanges() {
     stableSortByOffset(paramChanges.data(), sortBuffer.data(), size_t(changeCount));
 }
 
-void Context::ApplyParameterChange(uint32_t paramID, int32_t sampleOffset, double value) {
+bool Context::ApplyParameterChange(uint32_t paramID, int32_t sampleOffset, double value) {
     (void)sampleOffset;
-    if (!params) return;
+    if (!params) return false;
     auto [param, ok] = params->GetOK(paramID);
-    if (ok && param) param->SetNormalized(value);
+    if (!ok || !param) return false;
+    param->SetNormalized(value);
+    return true;
 }
 
 }  // namespace tessel::process

@@ -86,9 +86,10 @@ public:
     void AddParameterChange(const ParameterChange& change);
     // By SampleOffset; points at one offset keep their order of arrival.
     void SortParameterChanges();
-    // Gives the value to the registry's parameter with that id, if any.
+    // Gives the value to the registry's parameter with that id, if any, and
+    // says whether there was one (so the caller need not look it up again).
     // The offset is not used: the caller applies changes at their offset.
-    void ApplyParameterChange(uint32_t paramID, int32_t sampleOffset, double value);
+    bool ApplyParameterChange(uint32_t paramID, int32_t sampleOffset, double value);
 
     const std::shared_ptr<param::Registry>& Params() const { return params; }
     midi::EventBuffer& Events() { return eventBuffer; }

@@ -230,16 +230,17 @@ TEST(Process, ApplyParameterChange) {
         uint32_t id;
         double value;
         double param0, param1;  // normalised values afterwards; both start at 0.25
+        bool registered;        // what the call answers
     };
     const Case cases[] = {
-        {"registered id", true, 1, 0.75, 0.25, 0.75},
-        {"other registered id", true, 0, 0.5, 0.5, 0.25},
-        {"clamped above", true, 1, 3.0, 0.25, 1.0},
-        {"clamped below", true, 0, -0.5, 0.0, 0.25},
-        {"NaN ignored", true, 1, nan, 0.25, 0.25},
-        {"infinity ignored", true, 0, -inf, 0.25, 0.25},
-        {"unregistered id", true, 7, 0.9, 0.25, 0.25},
-        {"no registry", false, 1, 0.9, 0.25, 0.25},
+        {"registered id", true, 1, 0.75, 0.25, 0.75, true},
+        {"other registered id", true, 0, 0.5, 0.5, 0.25, true},
+        {"clamped above", true, 1, 3.0, 0.25, 1.0, true},
+        {"clamped below", true, 0, -0.5, 0.0, 0.25, true},
+        {"NaN ignored", true, 1, nan, 0.25, 0.25, true},
+        {"infinity ignored", true, 0, -inf, 0.25, 0.25, true},
+        {"unregistered id", true, 7, 0.9, 0.25, 0.25, false},
+        {"no registry", false, 1, 0.9, 0.25, 0.25, false},
     };
     for (const Case& c : cases) {
         auto registry = std::make_shared<param::Registry>();
@@ -249,7 +250,7 @@ TEST(Process, ApplyParameterChange) {
         p1->SetNormalized(0.25);
         ASSERT_TRUE(registry->Add({p0, p1}).ok());
         Context ctx(64, 128, c.withRegistry ? registry : nullptr);
-        ctx.ApplyParameterChange(c.id, 17, c.value);
+        EXPECT_EQ(ctx.ApplyParameterChange(c.id, 17, c.value), c.registered) << c.what;
         EXPECT_EQ(p0->Normalized(), c.param0) << c.what;
         EXPECT_EQ(p1->Normalized(), c.param1) << c.what;
     }
