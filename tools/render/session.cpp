@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "tessel/vst3/constants.h"
 #include "tools/render/alignment.h"
 #include "tools/render/demo_phrase.h"
 #include "tools/render/failure.h"
@@ -92,9 +91,9 @@ int Render(const Options& o, std::FILE* out, std::FILE* err) {
     IEditController* ctl = instance.controller();
     ctl->vtbl->setParamNormalized(ctl, *parameter, ctl->vtbl->plainParamToNormalized(ctl, *parameter, o.semitones));
 
-    // The latency may be announced late, through restartComponent.
-    uint32 latency = instance.Latency();
-    if ((handler.TakeRestartFlags() & kLatencyChanged) != 0) latency = instance.Latency();
+    // Read once started: a plug-in may change its latency in setActive and
+    // announce it through restartComponent.
+    const uint32 latency = instance.Latency();
 
     const Ramp ramp = o.rampTo ? Ramp(o.semitones, *o.rampTo, frames, std::min(o.block, kRampInterval))
                                : Ramp(o.semitones);
