@@ -43,16 +43,6 @@ constexpr size_t kOutputEventCapacity = 128;
 constexpr int32_t kMinChangeCapacity = 128;
 constexpr int32_t kMaxChangeCapacity = 16384;
 
-void observe(ComponentCore& core, std::string_view method, int64_t a = 0, int64_t b = 0, int64_t c = 0,
-             double f = 0) {
-    if (core.hostCallObserver == nullptr) return;
-    HostCall call;
-    call.Method = method;
-    call.Int = {a, b, c};
-    call.Float = f;
-    core.hostCallObserver->ObserveHostCall(call);
-}
-
 // Host queue access; every step tolerates a null object, table or slot.
 int32_t changeQueueCount(vst3::IParameterChanges* c) {
     if (c == nullptr || c->vtbl == nullptr || c->vtbl->getParameterCount == nullptr) return 0;
@@ -199,7 +189,7 @@ Status AudioBridge::SetBusArrangements(const vst3::SpeakerArrangement* inputs, i
     if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr)) {
         return Errorf("set bus arrangements: invalid arguments ({} inputs, {} outputs)", numIns, numOuts);
     }
-    observe(core, "IAudioProcessor.setBusArrangements", numIns, numOuts);
+    core.observe("IAudioProcessor.setBusArrangements", numIns, numOuts);
     const auto config = core.buses();
     const struct {
         const vst3::SpeakerArrangement* arr;
@@ -218,7 +208,7 @@ Status AudioBridge::SetBusArrangements(const vst3::SpeakerArrangement* inputs, i
 }
 
 Status AudioBridge::GetBusArrangement(int32_t dir, int32_t index, vst3::SpeakerArrangement* arr) {
-    observe(core, "IAudioProcessor.getBusArrangement", dir, index);
+    core.observe("IAudioProcessor.getBusArrangement", dir, index);
     const auto config = core.buses();
     const auto info = config ? config->GetBusInfo(int32_t(bus::MediaType::Audio), dir, index) : std::nullopt;
     if (!info) return Errorf("get bus arrangement: {} (direction {}, index {})", bus::ErrBusNotFound, dir, index);
@@ -228,17 +218,17 @@ Status AudioBridge::GetBusArrangement(int32_t dir, int32_t index, vst3::SpeakerA
 }
 
 vst3::tresult AudioBridge::CanProcessSampleSize(int32_t size) {
-    observe(core, "IAudioProcessor.canProcessSampleSize", size);
+    core.observe("IAudioProcessor.canProcessSampleSize", size);
     return size == vst3::kSample32 ? vst3::kResultTrue : vst3::kResultFalse;
 }
 
 uint32_t AudioBridge::GetLatencySamples() {
-    observe(core, "IAudioProcessor.getLatencySamples");
+    core.observe("IAudioProcessor.getLatencySamples");
     return uint32_t(core.processor->GetLatencySamples());
 }
 
 uint32_t AudioBridge::GetTailSamples() {
-    observe(core, "IAudioProcessor.getTailSamples");
+    core.observe("IAudioProcessor.getTailSamples");
     return uint32_t(core.processor->GetTailSamples());
 }
 
@@ -247,8 +237,8 @@ uint32_t AudioBridge::GetTailSamples() {
 Status AudioBridge::SetupProcessing(const vst3::ProcessSetup* setup) {
     if (setup == nullptr) return ErrNilProcessSetup;
     std::lock_guard lock(core.mu);
-    observe(core, "IAudioProcessor.setupProcessing", setup->maxSamplesPerBlock, setup->processMode,
-            setup->symbolicSampleSize, setup->sampleRate);
+    core.observe("IAudioProcessor.setupProcessing", setup->maxSamplesPerBlock, setup->processMode,
+                 setup->symbolicSampleSize, setup->sampleRate);
     sampleRateBits.store(std::bit_cast<uint64_t>(setup->sampleRate));
     if (setup->maxSamplesPerBlock > 0) core.maxBlockSize = setup->maxSamplesPerBlock;
     const int32_t maxBlock = core.maxBlockSize;
@@ -284,7 +274,7 @@ Status AudioBridge::SetupProcessing(const vst3::ProcessSetup* setup) {
 }
 
 Status AudioBridge::SetProcessing(bool state) {
-    observe(core, "IAudioProcessor.setProcessing", state ? 1 : 0);
+    core.observe("IAudioProcessor.setProcessing", state ? 1 : 0);
     if (auto* p = dynamic_cast<ProcessingStateProcessor*>(core.processor.get())) {
         if (Status st = p->SetProcessing(state); !st.ok()) return st;
     }
@@ -315,7 +305,7 @@ Status AudioBridge::Process(vst3::ProcessData* data) {
     Hold hold{*this};
     if (s == nullptr) return ErrProcessingNotSetUp;
 
-    observe(core, "IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
+    core.observe("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
     if (data->symbolicSampleSize != vst3::kSample32) return ErrUnsupportedSampleSize;
 
     process::Context& ctx = s->ctx;
@@ -491,8 +481,7 @@ void AudioBridge::processSampleAccurate(State& s, vst3::IEventList* out, int32_t
             start = stop;
         }
         for (size_t k = i; k < j; ++k) {
-            observe(core, "IAudioProcessor.process.parameter", all[k].ParamID, all[k].SampleOffset, 0,
-                    all[k].Value);
+            core.observe("IAudioProcessor.process.parameter", all[k].ParamID, all[k].SampleOffset, 0, all[k].Value);
         }
         applyGroup(s, all + i, all + j);
         i = j;

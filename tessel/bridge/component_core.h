@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "tessel/bridge/processor.h"
 
@@ -37,8 +38,9 @@ struct ComponentCore {
         return busConfig ? busConfig : processor->GetBuses();
     }
 
-    void observe(const HostCall& call) {
-        if (hostCallObserver != nullptr) hostCallObserver->ObserveHostCall(call);
+    // Reports one host call to the processor's observer, if it has one.
+    void observe(std::string_view method, int64_t a = 0, int64_t b = 0, int64_t c = 0, double f = 0) {
+        if (hostCallObserver != nullptr) hostCallObserver->ObserveHostCall(HostCall{method, {a, b, c}, f});
     }
 };
 

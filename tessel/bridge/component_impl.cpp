@@ -58,7 +58,7 @@ componentImpl::componentImpl(std::unique_ptr<Processor> processor) : core(std::m
 componentImpl::~componentImpl() = default;
 
 void componentImpl::observe(std::string_view method, int64_t a, int64_t b, int64_t c, double f) {
-    if (core.hostCallObserver != nullptr) core.hostCallObserver->ObserveHostCall(HostCall{method, {a, b, c}, f});
+    core.observe(method, a, b, c, f);
 }
 
 // IComponent.
