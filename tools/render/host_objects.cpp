@@ -48,24 +48,21 @@ HostApplication::HostApplication() : face_{&kHostVtbl} {}
 
 // IComponentHandler.
 
+namespace {
+
 struct HandlerCalls {
-    static ComponentHandler* self(void* p) { return static_cast<ComponentHandler::Face*>(p)->self; }
     static tresult query(void* p, const char8* iid, void** obj) { return Answer(p, iid, obj, kIComponentHandlerIID); }
     static tresult edit(void*, ParamID) { return kResultOk; }
     static tresult perform(void*, ParamID, ParamValue) { return kResultOk; }
-    static tresult restart(void* p, int32 flags) {
-        self(p)->restartFlags_.fetch_or(flags);
-        return kResultOk;
-    }
+    static tresult restart(void*, int32) { return kResultOk; }
 };
 
-namespace {
 const IComponentHandlerVtbl kHandlerVtbl = {HandlerCalls::query, NoRef,          NoRef,
                                             HandlerCalls::edit,  HandlerCalls::perform, HandlerCalls::edit,
                                             HandlerCalls::restart};
 }  // namespace
 
-ComponentHandler::ComponentHandler() : face_{&kHandlerVtbl, this} {}
+ComponentHandler::ComponentHandler() : face_{&kHandlerVtbl} {}
 
 // IParamValueQueue.
 

@@ -4,7 +4,6 @@
 // plug-in. They live on the renderer's stack for the whole session, so
 // their reference counts only track calls.
 
-#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -23,22 +22,17 @@ private:
     } face_;
 };
 
+// Accepts edits and restart requests; the renderer reads the latency
+// itself once the plug-in is started.
 class ComponentHandler {
 public:
     ComponentHandler();
     tessel::vst3::IComponentHandler* handler() { return reinterpret_cast<tessel::vst3::IComponentHandler*>(&face_); }
 
-    // Restart flags received since the last call, cleared.
-    tessel::vst3::int32 TakeRestartFlags() { return restartFlags_.exchange(0); }
-
 private:
-    friend struct HandlerCalls;
-
     struct Face {
         const tessel::vst3::IComponentHandlerVtbl* vtbl;
-        ComponentHandler* self;
     } face_;
-    std::atomic<tessel::vst3::int32> restartFlags_{0};
 };
 
 // One parameter's points for one block, with a fixed capacity.
