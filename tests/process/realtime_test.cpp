@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "allocation_counter.h"
 #include "tessel/bus/configuration.h"
 #include "tessel/param/builder.h"
 #include "tessel/param/registry.h"
 #include "tessel/process/context.h"
+#include "tests/support/alloc_counter.h"
 
 namespace tessel::process {
 namespace {
@@ -72,13 +72,11 @@ TEST(Process, BlockOperationsDoNotAllocate) {
     outputEvents.reserve(256);
     RunBlock(ctx, left, right, outputEvents, 0);  // warm-up outside the count
 
-    size_t allocations = 0;
-    {
-        testutil::AllocationScope scope;
-        for (int block = 1; block <= 4; ++block) RunBlock(ctx, left, right, outputEvents, block);
-        allocations = scope.count();
-    }
-    EXPECT_EQ(allocations, 0u);
+    testhost::AllocationCounter counter;
+    counter.start();
+    for (int block = 1; block <= 4; ++block) RunBlock(ctx, left, right, outputEvents, block);
+    counter.stop();
+    EXPECT_EQ(counter.allocations(), 0u);
     // The work really happened.
     EXPECT_EQ(ctx.ChangeCount(), 512);
     EXPECT_EQ(ctx.CoalescedCount(), 50);
