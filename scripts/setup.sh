@@ -2,7 +2,7 @@
 # Installs what the build, the tests and the renderer need on a fresh Debian machine.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
-          libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev libsndfile1-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev libsndfile1-dev libstb-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
