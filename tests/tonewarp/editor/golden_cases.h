@@ -1,0 +1,21 @@
+#pragma once
+
+// The editor images kept as golden files: a fixed background seed and the
+// embedded caption font, so they look the same on every machine.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tonewarp::testing {
+
+struct GoldenImage {
+    std::string file;  // under tests/tonewarp/editor/golden
+    std::vector<uint8_t> pixels;  // 129 × 128 RGBA
+};
+
+// At −12, −3.25, 0, +1 and +12 semitones set by the host, and in the middle
+// of a drag that started at +1.
+std::vector<GoldenImage> renderGoldenImages();
+
+}  // namespace tonewarp::testing
