@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "plugins/tonewarp/editor/circular_pitch.h"
+#include "plugins/tonewarp/processor.h"
 
 namespace tonewarp {
 

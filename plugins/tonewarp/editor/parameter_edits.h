@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "tessel/base/error.h"
-#include "tessel/bridge/editor_parameters.h"
 
 namespace tonewarp {
 
@@ -19,18 +18,6 @@ public:
     // host, so a read right after it returns sees the new value.
     virtual tessel::Status PerformEdit(uint32_t id, double value) = 0;
     virtual tessel::Status EndEdit(uint32_t id) = 0;
-};
-
-// The instance's edit gestures, as the bridge hands them to an editor.
-class bridgeParameterEdits final : public ParameterEdits {
-public:
-    explicit bridgeParameterEdits(tessel::bridge::EditorParameters p) : params(p) {}
-    tessel::Status BeginEdit(uint32_t id) override { return params.BeginEdit(id); }
-    tessel::Status PerformEdit(uint32_t id, double value) override { return params.PerformEdit(id, value); }
-    tessel::Status EndEdit(uint32_t id) override { return params.EndEdit(id); }
-
-private:
-    tessel::bridge::EditorParameters params;
 };
 
 }  // namespace tonewarp

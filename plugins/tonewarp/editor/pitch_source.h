@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "plugins/tonewarp/processor.h"
-
 namespace tonewarp {
 
 class PitchSource {
@@ -17,18 +15,6 @@ public:
     // [main] A counter that changes whenever the controller or automation
     // changes the parameter (an atomic load).
     virtual uint64_t Revision() const = 0;
-};
-
-// The product's processor as the editor's source.
-class processorPitchSource final : public PitchSource {
-public:
-    // The processor must outlive the source.
-    explicit processorPitchSource(const processor& p) : owner(&p) {}
-    double Normalized() const override { return owner->Pitch()->Normalized(); }
-    uint64_t Revision() const override { return owner->ViewRevision(); }
-
-private:
-    const processor* owner;
 };
 
 }  // namespace tonewarp

@@ -4,6 +4,7 @@
 
 #include "fake_seams.h"
 #include "plugins/tonewarp/editor/editor_geometry.h"
+#include "plugins/tonewarp/editor/processor_pitch_source.h"
 
 namespace {
 
