@@ -34,9 +34,14 @@ void pitchEditorCore::refreshPitch() {
     readoutReady = true;
 }
 
-pitchVisual pitchEditorCore::visual() {
+const pitchVisual& pitchEditorCore::visual() {
     refreshPitch();
-    return visualOf(value, readoutReady);
+    if (!(value == shownValue) || readoutReady != shownReady) {
+        shown = visualOf(value, readoutReady);
+        shownValue = value;
+        shownReady = readoutReady;
+    }
+    return shown;
 }
 
 void pitchEditorCore::startDrag(bool reset, double y) {

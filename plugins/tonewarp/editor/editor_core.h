@@ -27,8 +27,10 @@ public:
     // [main] Takes the parameter's value when it or the revision changed
     // since the last look; from then on the readout shows the value.
     void refreshPitch();
-    // [main] refreshPitch, then the dial frame and readout to show.
-    pitchVisual visual();
+    // [main] refreshPitch, then the dial frame and readout to show. The text
+    // is made again only when the value or the readout's state changed, so a
+    // tick with nothing new costs the two loads and comparisons.
+    const pitchVisual& visual();
     // [main] A press on the dial at y; reset (Control held) asks for 0.5,
     // the value of 0 semitones.
     void startDrag(bool reset, double y);
@@ -66,6 +68,11 @@ private:
     double lastY = 0;
     uint64_t revision = 0;
     bool readoutReady = false;
+
+    // What visual() last made, and from what.
+    pitchVisual shown;
+    double shownValue = -1;
+    bool shownReady = false;
 };
 
 }  // namespace tonewarp

@@ -316,30 +316,25 @@ tessel::Status TrueTypeFont::appendOutline(uint16_t glyph, int depth, size_t& co
             flags.insert(flags.end(), repeat, f);
         }
         out.points.resize(first + count);
-        int32_t x = 0, y = 0;
-        for (size_t i = 0; g.ok() && i < count; ++i) {
-            const uint8_t f = flags[i];
-            if (f & 0x02) {
-                const int32_t d = g.u8(at++);
-                x += (f & 0x10) ? d : -d;
-            } else if (!(f & 0x10)) {
-                x += g.i16(at);
-                at += 2;
+        for (size_t i = 0; i < count; ++i) out.points[first + i].onCurve = (flags[i] & 0x01) != 0;
+        // Each coordinate is a delta: a byte whose sign is in the flags, none
+        // (the same as before), or a signed word.
+        auto readAxis = [&](uint8_t byteDelta, uint8_t positiveOrSame, int32_t outlinePoint::*axis) {
+            int32_t v = 0;
+            for (size_t i = 0; g.ok() && i < count; ++i) {
+                const uint8_t f = flags[i];
+                if (f & byteDelta) {
+                    const int32_t d = g.u8(at++);
+                    v += (f & positiveOrSame) ? d : -d;
+                } else if (!(f & positiveOrSame)) {
+                    v += g.i16(at);
+                    at += 2;
+                }
+                out.points[first + i].*axis = v;
             }
-            out.points[first + i].x = x;
-            out.points[first + i].onCurve = (f & 0x01) != 0;
-        }
-        for (size_t i = 0; g.ok() && i < count; ++i) {
-            const uint8_t f = flags[i];
-            if (f & 0x04) {
-                const int32_t d = g.u8(at++);
-                y += (f & 0x20) ? d : -d;
-            } else if (!(f & 0x20)) {
-                y += g.i16(at);
-                at += 2;
-            }
-            out.points[first + i].y = y;
-        }
+        };
+        readAxis(0x02, 0x10, &outlinePoint::x);
+        readAxis(0x04, 0x20, &outlinePoint::y);
         if (!g.ok()) return malformed("glyph data out of bounds");
         return tessel::OK();
     }

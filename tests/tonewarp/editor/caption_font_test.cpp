@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "font_builder.h"
+#include "plugins/tonewarp/editor/dial_atlas.h"
 #include "plugins/tonewarp/editor/font_file.h"
 
 namespace {
@@ -114,12 +115,22 @@ TEST_F(CaptionFontFolders, ReadsOnlyRegularFilesWithinTheCap) {
     EXPECT_FALSE(tonewarp::readFontFile((root / "missing.ttf").string()).ok());
 }
 
-TEST(TonewarpCaptionFont, ProcessWideFontsAreBuiltOnceForAllThreads) {
-    std::vector<const tonewarp::TrueTypeFont*> seen(4);
+// Each test runs in a process of its own, so these are the first uses.
+TEST(TonewarpCaptionFont, FontAndDialAreBuiltOnceForAllThreads) {
+    struct Seen {
+        const tonewarp::TrueTypeFont* font = nullptr;
+        const tonewarp::RgbaImage* atlas = nullptr;
+    };
+    std::vector<Seen> seen(4);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &tonewarp::pitchCaptionFont(); });
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = {&tonewarp::pitchCaptionFont(), &tonewarp::dialAtlas()}; });
     for (auto& t : threads) t.join();
-    for (const auto* font : seen) EXPECT_EQ(font, seen[0]);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.font, seen[0].font);
+        EXPECT_EQ(s.atlas, seen[0].atlas);
+    }
+    EXPECT_EQ(seen[0].atlas->width, 3640);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include "plugins/tonewarp/editor/background.h"
@@ -131,14 +130,6 @@ TEST(TonewarpDial, OverlayBlendsIntoTheDialBoxOnly) {
     }
     std::vector<uint8_t> pixels = background;
     EXPECT_THROW(tonewarp::overlayDial(pixels, 65), std::invalid_argument);
-}
-
-TEST(TonewarpDial, AtlasIsDecodedOnceForAllThreads) {
-    std::vector<const tonewarp::RgbaImage*> seen(4);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &tonewarp::dialAtlas(); });
-    for (auto& t : threads) t.join();
-    for (const auto* atlas : seen) EXPECT_EQ(atlas, seen[0]);
 }
 
 }  // namespace
