@@ -2,14 +2,20 @@
 # Installs what the build, the tests and the renderer need on a fresh Debian machine.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
-          libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev libsndfile1-dev libstb-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev libsndfile1-dev libstb-dev locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# A locale with a decimal comma, as hosts set from the user's; the locale
+# tests skip (and say so) without one.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  $sudo_cmd localedef -i de_DE -f UTF-8 de_DE.UTF-8 ||
+    echo "setup: cannot generate de_DE.UTF-8; the comma-locale tests will be skipped" >&2
 fi

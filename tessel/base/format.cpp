@@ -2,8 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 
 namespace tessel {
 
@@ -63,10 +62,23 @@ bool isPrintable(char32_t cp) {
     return (cp & 0xFFFE) != 0xFFFE;
 }
 
-void appendHex(std::string& out, const char* prefix, unsigned long value, int digits) {
+// Numbers are written with to_chars only: it never looks at the process
+// locale, which a host may have set to one with a decimal comma.
+
+// value in base 16, lower or upper case, zero-padded to at least `digits`.
+void appendHexDigits(std::string& out, uint32_t value, size_t digits, bool upper) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%s%0*lx", prefix, digits, value);
-    out += buf;
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, 16);
+    const auto len = static_cast<size_t>(res.ptr - buf);
+    if (len < digits) out.append(digits - len, '0');
+    for (const char* p = buf; p != res.ptr; ++p) {
+        out += upper && *p >= 'a' ? static_cast<char>(*p - 'a' + 'A') : *p;
+    }
+}
+
+void appendHex(std::string& out, const char* prefix, uint32_t value, size_t digits) {
+    out += prefix;
+    appendHexDigits(out, value, digits, false);
 }
 
 }  // namespace
@@ -117,7 +129,10 @@ std::string FormatV(double value) {
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     std::string sci(buf, res.ptr);
     const size_t epos = sci.find('e');
-    const int exp = std::atoi(sci.c_str() + epos + 1);
+    int exp = 0;
+    const char* expText = sci.data() + epos + 1;
+    if (*expText == '+') ++expText;
+    std::from_chars(expText, sci.data() + sci.size(), exp);
     std::string mant = sci.substr(0, epos);
     const bool neg = !mant.empty() && mant[0] == '-';
     if (neg) mant.erase(0, 1);
@@ -133,9 +148,8 @@ std::string FormatV(double value) {
             out += '.';
             out += digits.substr(1);
         }
-        char ebuf[16];
-        std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
-        out += ebuf;
+        // to_chars writes the exponent as printf does: sign, two digits or more.
+        out += sci.substr(epos);
     } else if (exp < 0) {
         out += "0.";
         out.append(static_cast<size_t>(-exp - 1), '0');
@@ -155,15 +169,17 @@ std::string FormatV(double value) {
 }
 
 std::string FormatG4(double value) {
+    // to_chars with a precision is defined as printf's %.4g in the "C"
+    // locale, whatever the process locale is.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4g", value);
-    return buf;
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 4);
+    return std::string(buf, res.ptr);
 }
 
 std::string Hex08(int32_t code) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(static_cast<uint32_t>(code)));
-    return buf;
+    std::string out;
+    appendHexDigits(out, static_cast<uint32_t>(code), 8, true);
+    return out;
 }
 
 }  // namespace tessel

@@ -1,8 +1,8 @@
 #include "tools/render/options.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -10,12 +10,24 @@
 
 namespace transpona::render {
 
+namespace {
+
+// The whole text as a number, read the same in every locale (strtod would
+// follow the process locale's decimal separator); a leading '+' is allowed.
+template <typename T>
+bool readNumber(std::string_view text, T& v) {
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
 double ParseSemitones(std::string_view text, std::string_view option) {
     const std::string s(text);
-    char* end = nullptr;
-    errno = 0;
-    const double v = s.empty() ? 0.0 : std::strtod(s.c_str(), &end);
-    if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) {
+    double v = 0;
+    if (!readNumber(text, v) || !std::isfinite(v)) {
         throw UsageError(fmt::format("{} needs a number of semitones, not \"{}\"", option, s));
     }
     if (v < kMinSemitones || v > kMaxSemitones) {
@@ -26,10 +38,8 @@ double ParseSemitones(std::string_view text, std::string_view option) {
 
 int32_t ParseBlock(std::string_view text) {
     const std::string s(text);
-    char* end = nullptr;
-    errno = 0;
-    const long v = s.empty() ? 0 : std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || v < 1 || v > kMaxBlock) {
+    long v = 0;
+    if (!readNumber(text, v) || v < 1 || v > kMaxBlock) {
         throw UsageError(fmt::format("--block needs a whole number of frames in 1..{}, not \"{}\"", kMaxBlock, s));
     }
     return static_cast<int32_t>(v);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <fmt/format.h>
+
 namespace transpona::render {
 
 namespace {
@@ -27,9 +29,13 @@ size_t FormatProgress(char* buf, size_t n, int64_t done, int64_t total, double s
     const double rate = sampleRate > 0 ? sampleRate : 1.0;
     const long doneS = static_cast<long>(static_cast<double>(std::min(done, total)) / rate);
     const long totalS = static_cast<long>(static_cast<double>(total) / rate);
-    const int w = std::snprintf(buf, n, "[%s] %3d%%  %ld:%02ld / %ld:%02ld", bar, static_cast<int>(fraction * 100.0),
-                                doneS / 60, doneS % 60, totalS / 60, totalS % 60);
-    return w < 0 ? 0 : std::min(static_cast<size_t>(w), n - 1);
+    // {fmt} writes numbers the same in every locale; printf would not.
+    const auto w = fmt::format_to_n(buf, n - 1, "[{}] {:3d}%  {}:{:02d} / {}:{:02d}", bar,
+                                    static_cast<int>(fraction * 100.0), doneS / 60, doneS % 60, totalS / 60,
+                                    totalS % 60);
+    const size_t len = std::min(w.size, n - 1);
+    buf[len] = '\0';
+    return len;
 }
 
 ProgressBar::ProgressBar(std::FILE* out, bool enabled, int64_t total, double sampleRate, Clock clock,
