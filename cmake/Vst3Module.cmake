@@ -39,6 +39,10 @@ function(tessel_add_vst3_module target)
   else()
     set(exports ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3_exports_linux.map)
     target_link_options(${target} PRIVATE "LINKER:--version-script=${exports}")
+    # Module state is never destroyed (tessel/base/immortal.h); the module
+    # stays mapped after a dlclose, so that state is neither leaked nor
+    # built again when the host loads the module once more.
+    target_link_options(${target} PRIVATE "LINKER:-z,nodelete")
     if(TESSEL_SANITIZE STREQUAL "")
       # Unresolved symbols fail the build, not the host's dlopen.
       target_link_options(${target} PRIVATE "LINKER:-z,defs")

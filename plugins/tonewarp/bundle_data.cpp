@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tessel/base/format.h"
+#include "tessel/base/immortal.h"
 
 namespace tonewarp {
 
@@ -100,15 +101,16 @@ std::string cleanPath(std::string_view path) {
 }
 
 const tessel::Error& fileDoesNotExist() {
-    static const tessel::Error err("file does not exist");
+    static const tessel::Error& err = tessel::Error::Sentinel("file does not exist");
     return err;
 }
 
 tessel::Result<std::string> modulePath() {
+    // Never destroyed: a host may initialise an instance late.
     static std::once_flag once;
-    static std::optional<tessel::Result<std::string>> result;
-    std::call_once(once, [] { result.emplace(lookUpModulePath()); });
-    return *result;
+    static tessel::Immortal<std::optional<tessel::Result<std::string>>> result;
+    std::call_once(once, [] { result->emplace(lookUpModulePath()); });
+    return **result;
 }
 
 tessel::Result<std::string> fileBesideModule(const char* variableValue, std::string_view variable,

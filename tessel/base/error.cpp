@@ -19,6 +19,8 @@ Error Error::joinOf(std::vector<Error> members) {
     return Error(std::make_shared<const Node>(Node{std::move(msg), std::move(members), true}));
 }
 
+const Error& Error::Sentinel(std::string message) { return *new Error(std::move(message)); }
+
 bool is(const Error& err, const Error& target) {
     if (err.sameAs(target)) return true;
     for (const Error& c : err.causes()) {

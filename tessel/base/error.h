@@ -30,6 +30,11 @@ public:
     static Error wrapping(std::string message, std::vector<Error> causes);
     static Error joinOf(std::vector<Error> members);
 
+    // A named error that callers compare against with is(). It is never
+    // destroyed: a host call that arrives after the module's static
+    // destructors have run may still return or compare it.
+    static const Error& Sentinel(std::string message);
+
 private:
     struct Node {
         std::string message;

@@ -5,8 +5,8 @@
 
 namespace tessel {
 
-const Error ErrEOF("EOF");
-const Error ErrUnexpectedEOF("unexpected EOF");
+const Error& ErrEOF = Error::Sentinel("EOF");
+const Error& ErrUnexpectedEOF = Error::Sentinel("unexpected EOF");
 
 IOResult ReadFull(Reader& r, std::span<uint8_t> buf) {
     size_t got = 0;

@@ -28,8 +28,8 @@ public:
     virtual IOResult Write(std::span<const uint8_t> buf) = 0;
 };
 
-extern const Error ErrEOF;            // "EOF": no bytes at all
-extern const Error ErrUnexpectedEOF;  // "unexpected EOF": some, not all
+extern const Error& ErrEOF;            // "EOF": no bytes at all
+extern const Error& ErrUnexpectedEOF;  // "unexpected EOF": some, not all
 
 // Reads until buf is full. Ends early with ErrEOF when nothing was read and
 // ErrUnexpectedEOF after a partial read; a reader's own error passes through.

@@ -17,11 +17,11 @@
 namespace tessel::bridge {
 
 // Errors of the audio face. The host sees each of them as kResultFalse.
-inline const Error ErrNilProcessData("process: nil process data");
-inline const Error ErrProcessingNotSetUp("process: processing not set up");
-inline const Error ErrUnsupportedSampleSize("process: host requested an unsupported sample size");
-inline const Error ErrNilProcessSetup("setup processing: nil process setup");
-inline const Error ErrBusArrangementMismatch("bus arrangements differ from the plug-in's own");
+inline const Error& ErrNilProcessData = Error::Sentinel("process: nil process data");
+inline const Error& ErrProcessingNotSetUp = Error::Sentinel("process: processing not set up");
+inline const Error& ErrUnsupportedSampleSize = Error::Sentinel("process: host requested an unsupported sample size");
+inline const Error& ErrNilProcessSetup = Error::Sentinel("setup processing: nil process setup");
+inline const Error& ErrBusArrangementMismatch = Error::Sentinel("bus arrangements differ from the plug-in's own");
 
 // The speaker arrangement the host sees for an audio bus of n channels.
 // A negative count throws std::invalid_argument (a programming error of the

@@ -18,9 +18,9 @@ namespace tessel::bridge {
 
 struct componentWrapper;
 
-inline const Error ErrNoParameterRegistry("processor has no parameter registry");
-inline const Error ErrParameterNotFound("parameter not found");
-inline const Error ErrNilArgument("nil argument");
+inline const Error& ErrNoParameterRegistry = Error::Sentinel("processor has no parameter registry");
+inline const Error& ErrParameterNotFound = Error::Sentinel("parameter not found");
+inline const Error& ErrNilArgument = Error::Sentinel("nil argument");
 
 class componentImpl {
 public:

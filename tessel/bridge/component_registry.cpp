@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tessel/base/immortal.h"
 #include "tessel/bridge/component_impl.h"
 
 namespace tessel::bridge {
@@ -36,8 +37,6 @@ struct registry {
     std::vector<std::unique_ptr<componentTable>> retired;
     std::unique_ptr<componentTable> current;
 
-    ~registry() { table.store(nullptr); }
-
     // Under componentsMu.
     void store(uintptr_t index, componentWrapper* w) {
         auto next = std::make_unique<componentTable>();
@@ -52,9 +51,11 @@ struct registry {
     }
 };
 
+// Never destroyed: a host may release its last instance from its own
+// static destructors, after ours have run.
 registry& theRegistry() {
-    static registry r;
-    return r;
+    static Immortal<registry> r;
+    return *r;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "tessel/base/containment.h"
+#include "tessel/base/immortal.h"
 #include "tessel/bridge/factory_classes.h"
 #include "tessel/vst3/iids.h"
 
@@ -19,8 +20,8 @@ factoryObject* globalFactory = nullptr;
 // Serialises creation and the final release, so GetPluginFactory never
 // hands out an object that a concurrent release is freeing.
 std::mutex& factoryMutex() {
-    static std::mutex mu;
-    return mu;
+    static Immortal<std::mutex> mu;
+    return *mu;
 }
 
 factoryObject* self(void* p) { return static_cast<factoryObject*>(p); }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "tessel/base/format.h"
+#include "tessel/base/immortal.h"
 #include "tessel/bridge/build_component.h"
 #include "tessel/vst3/constants.h"
 #include "tessel/vst3/text.h"
@@ -16,14 +17,15 @@ namespace {
 // Zero-initialised, so readable before any static initialiser has run.
 std::atomic<const factoryClassList*> publishedClasses{nullptr};
 
-// Replaced lists stay here: a reader may still hold one.
+// Replaced lists stay here: a reader may still hold one. Never destroyed,
+// like everything a host call can reach.
 std::mutex& retiredMutex() {
-    static std::mutex mu;
-    return mu;
+    static Immortal<std::mutex> mu;
+    return *mu;
 }
 std::vector<std::unique_ptr<const factoryClassList>>& retiredLists() {
-    static std::vector<std::unique_ptr<const factoryClassList>> lists;
-    return lists;
+    static Immortal<std::vector<std::unique_ptr<const factoryClassList>>> lists;
+    return *lists;
 }
 
 void publish(std::unique_ptr<const factoryClassList> list) {
@@ -35,8 +37,8 @@ void publish(std::unique_ptr<const factoryClassList> list) {
 }  // namespace
 
 FactoryInfo& globalFactoryInfo() {
-    static FactoryInfo info{"Tessel", "https://tessel.example", "info@tessel.example"};
-    return info;
+    static Immortal<FactoryInfo> info(FactoryInfo{"Tessel", "https://tessel.example", "info@tessel.example"});
+    return *info;
 }
 
 Status RegisterClasses(const std::vector<std::shared_ptr<Plugin>>& plugins) {

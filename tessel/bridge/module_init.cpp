@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "tessel/base/immortal.h"
+
 namespace tessel::bridge {
 
 namespace {
@@ -11,13 +13,15 @@ namespace {
 // Constant-initialised: usable from any static initialiser.
 std::atomic<bool> initialized{false};
 
+// Never destroyed: an export may still be called after our static
+// destructors have run.
 std::mutex& waitMutex() {
-    static std::mutex mu;
-    return mu;
+    static Immortal<std::mutex> mu;
+    return *mu;
 }
 std::condition_variable& waitCondition() {
-    static std::condition_variable cv;
-    return cv;
+    static Immortal<std::condition_variable> cv;
+    return *cv;
 }
 
 }  // namespace

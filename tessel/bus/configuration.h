@@ -9,10 +9,10 @@
 
 namespace tessel::bus {
 
-inline const Error ErrBusNotFound("bus not found");
-inline const Error ErrNoMainOutputBus("configuration must have at least one main output bus (audio or event)");
-inline const Error ErrInvalidChannelCount("invalid channel count");
-inline const Error ErrChannelCountTooHigh("channel count exceeds maximum");
+inline const Error& ErrBusNotFound = Error::Sentinel("bus not found");
+inline const Error& ErrNoMainOutputBus = Error::Sentinel("configuration must have at least one main output bus (audio or event)");
+inline const Error& ErrInvalidChannelCount = Error::Sentinel("invalid channel count");
+inline const Error& ErrChannelCountTooHigh = Error::Sentinel("channel count exceeds maximum");
 
 inline constexpr int32_t kMaxChannelCount = 32;
 

@@ -2,12 +2,12 @@
 
 namespace tessel::param {
 
-const Error ErrInvalidNumber("invalid number");
-const Error ErrUnknownOption("unknown option");
-const Error ErrMissingName("parameter name must not be empty");
-const Error ErrInvalidRange("parameter max must be greater than min");
-const Error ErrInvalidStepCount("invalid step count");
-const Error ErrNoOptions("choice parameter requires at least one option");
-const Error ErrDuplicateID("parameter ID already registered");
+const Error& ErrInvalidNumber = Error::Sentinel("invalid number");
+const Error& ErrUnknownOption = Error::Sentinel("unknown option");
+const Error& ErrMissingName = Error::Sentinel("parameter name must not be empty");
+const Error& ErrInvalidRange = Error::Sentinel("parameter max must be greater than min");
+const Error& ErrInvalidStepCount = Error::Sentinel("invalid step count");
+const Error& ErrNoOptions = Error::Sentinel("choice parameter requires at least one option");
+const Error& ErrDuplicateID = Error::Sentinel("parameter ID already registered");
 
 }  // namespace tessel::param

@@ -2,9 +2,9 @@
 
 namespace tessel::state {
 
-const Error ErrNilRegistry("state manager requires a parameter registry");
-const Error ErrInvalidFormat("invalid state format");
-const Error ErrUnsupportedVersion("unsupported state version");
-const Error ErrNoCustomLoader("state contains custom data but no custom load function is registered");
+const Error& ErrNilRegistry = Error::Sentinel("state manager requires a parameter registry");
+const Error& ErrInvalidFormat = Error::Sentinel("invalid state format");
+const Error& ErrUnsupportedVersion = Error::Sentinel("unsupported state version");
+const Error& ErrNoCustomLoader = Error::Sentinel("state contains custom data but no custom load function is registered");
 
 }  // namespace tessel::state

@@ -11,7 +11,7 @@ namespace tessel::state {
 namespace {
 
 // A writer that takes fewer bytes without saying why has still lost them.
-const Error errShortWrite("short write");
+const Error& errShortWrite = Error::Sentinel("short write");
 
 template <typename T>
 std::array<uint8_t, sizeof(T)> littleEndian(T v) {

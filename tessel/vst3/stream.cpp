@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "tessel/base/format.h"
+#include "tessel/base/immortal.h"
 #include "tessel/vst3/constants.h"
 
 namespace tessel::vst3 {
@@ -33,12 +34,13 @@ std::string_view CodeMessage(int32_t code) {
 
 const Error& CodeError(int32_t code) {
     // Function-local so other static initialisers may use it; entries are
-    // never removed, so returned references stay valid.
-    static std::mutex mu;
-    static std::map<int32_t, Error> errors;
-    std::lock_guard<std::mutex> lock(mu);
-    auto it = errors.find(code);
-    if (it == errors.end()) it = errors.emplace(code, Error(std::string(CodeMessage(code)))).first;
+    // never removed and the map is never destroyed, so returned references
+    // stay valid for as long as the host can call.
+    static Immortal<std::mutex> mu;
+    static Immortal<std::map<int32_t, Error>> errors;
+    std::lock_guard<std::mutex> lock(*mu);
+    auto it = errors->find(code);
+    if (it == errors->end()) it = errors->emplace(code, Error(std::string(CodeMessage(code)))).first;
     return it->second;
 }
 
