@@ -54,7 +54,7 @@ Status RegisterClasses(const std::vector<std::shared_ptr<Plugin>>& plugins) {
         for (const factoryClass& earlier : *list) {
             if (earlier.cid == cid) return Errorf("register class {}: duplicate class ID for {}", i, Quote(info.ID));
         }
-        list->push_back(factoryClass{p, cid, info.Name});
+        list->push_back(factoryClass{p, cid, info.Name, info.Category, info.Version, info.Vendor});
     }
     publish(std::move(list));
     return Status();
@@ -75,14 +75,62 @@ void fillFactoryInfo(vst3::PFactoryInfo& info) {
     info.flags = vst3::kUnicode;
 }
 
-bool fillClassInfo(int32_t index, vst3::PClassInfo& info) {
+namespace {
+
+const factoryClass* classAt(int32_t index) {
     const factoryClassList* list = currentFactoryClasses();
-    if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return false;
-    const factoryClass& c = (*list)[static_cast<size_t>(index)];
+    if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return nullptr;
+    return &(*list)[static_cast<size_t>(index)];
+}
+
+// The fields every class description starts with. The category stays the
+// one hosts instantiate effects by; the product's own goes into the
+// sub-categories of the richer descriptions.
+template <typename Record>
+void fillCommon(const factoryClass& c, Record& info) {
     std::memcpy(info.cid, c.cid.data(), c.cid.size());
     info.cardinality = vst3::kManyInstances;
     vst3::CopyToCharField(vst3::kVstAudioEffectClass, info.category);
-    vst3::CopyToCharField(c.name, info.name);
+}
+
+template <size_t N>
+void copyToUTF16(std::string_view text, vst3::char16 (&field)[N]) {
+    vst3::CopyToUTF16Field(text, field, N);
+}
+
+}  // namespace
+
+bool fillClassInfo(int32_t index, vst3::PClassInfo& info) {
+    const factoryClass* c = classAt(index);
+    if (c == nullptr) return false;
+    fillCommon(*c, info);
+    vst3::CopyToCharField(c->name, info.name);
+    return true;
+}
+
+bool fillClassInfo2(int32_t index, vst3::PClassInfo2& info) {
+    const factoryClass* c = classAt(index);
+    if (c == nullptr) return false;
+    fillCommon(*c, info);
+    vst3::CopyToCharField(c->name, info.name);
+    info.classFlags = 0;
+    vst3::CopyToCharField(c->subCategories, info.subCategories);
+    vst3::CopyToCharField(c->vendor, info.vendor);
+    vst3::CopyToCharField(c->version, info.version);
+    vst3::CopyToCharField(kSdkVersion, info.sdkVersion);
+    return true;
+}
+
+bool fillClassInfoW(int32_t index, vst3::PClassInfoW& info) {
+    const factoryClass* c = classAt(index);
+    if (c == nullptr) return false;
+    fillCommon(*c, info);
+    copyToUTF16(c->name, info.name);
+    info.classFlags = 0;
+    vst3::CopyToCharField(c->subCategories, info.subCategories);
+    copyToUTF16(c->vendor, info.vendor);
+    copyToUTF16(c->version, info.version);
+    copyToUTF16(kSdkVersion, info.sdkVersion);
     return true;
 }
 

@@ -31,7 +31,15 @@ struct factoryClass {
     std::shared_ptr<Plugin> plugin;
     plugin::ClassID cid{};
     std::string name;
+    // What the richer class descriptions add: Info.Category as the
+    // sub-categories, Info.Version and Info.Vendor.
+    std::string subCategories;
+    std::string version;
+    std::string vendor;
 };
+
+// The SDK version the class descriptions name: our own framework's.
+inline constexpr const char* kSdkVersion = "tessel 1.0";
 
 using factoryClassList = std::vector<factoryClass>;
 
@@ -48,6 +56,11 @@ int32_t factoryClassCount();
 void fillFactoryInfo(vst3::PFactoryInfo& info);
 // False for an index outside the list; info is left as it was then.
 bool fillClassInfo(int32_t index, vst3::PClassInfo& info);
+// [any] The richer descriptions: category "Audio Module Class" as above,
+// sub-categories, vendor and version from the class's Info, our SDK version.
+bool fillClassInfo2(int32_t index, vst3::PClassInfo2& info);
+// [any] As fillClassInfo2, with the name, vendor and versions in UTF-16.
+bool fillClassInfoW(int32_t index, vst3::PClassInfoW& info);
 // The component object for a registered class ID with one reference owned
 // by the caller, or null when there is no instance.
 vst3::FUnknown* createInstanceByClassID(const plugin::ClassID& cid);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tessel/bridge/component_registry.h"
+#include "tessel/bridge/host_refs.h"
 #include "tessel/vst3/constants.h"
 #include "tessel/vst3/iids.h"
 #include "tessel/vst3/stream.h"
@@ -15,13 +16,6 @@ namespace {
 
 using namespace tessel::vst3;
 
-// A host object's table may be missing, or hold null slots.
-void addRef(FUnknown* obj) {
-    if (obj != nullptr && obj->vtbl != nullptr && obj->vtbl->addRef != nullptr) obj->vtbl->addRef(obj);
-}
-void release(FUnknown* obj) {
-    if (obj != nullptr && obj->vtbl != nullptr && obj->vtbl->release != nullptr) obj->vtbl->release(obj);
-}
 FUnknown* unknown(IComponentHandler* h) { return reinterpret_cast<FUnknown*>(h); }
 
 // Runs call(handler, table) on a retained reference, if there is a handler
@@ -31,19 +25,19 @@ void withHandler(componentWrapper& w, F&& call) {
     IComponentHandler* h = retainComponentHandler(w);
     if (h == nullptr) return;
     if (h->vtbl != nullptr) call(h, *h->vtbl);
-    release(unknown(h));
+    releaseHostObject(unknown(h));
 }
 
 }  // namespace
 
 void setComponentHandler(componentWrapper& w, IComponentHandler* handler) {
-    addRef(unknown(handler));
+    retainHostObject(unknown(handler));
     IComponentHandler* old = nullptr;
     {
         std::unique_lock<std::shared_mutex> lock(w.handlerMu);
         old = std::exchange(w.componentHandler, handler);
     }
-    release(unknown(old));
+    releaseHostObject(unknown(old));
 }
 
 void releaseComponentHandler(componentWrapper& w) { setComponentHandler(w, nullptr); }
@@ -51,7 +45,7 @@ void releaseComponentHandler(componentWrapper& w) { setComponentHandler(w, nullp
 IComponentHandler* retainComponentHandler(componentWrapper& w) {
     std::shared_lock<std::shared_mutex> lock(w.handlerMu);
     IComponentHandler* h = w.componentHandler;
-    addRef(unknown(h));
+    retainHostObject(unknown(h));
     return h;
 }
 
@@ -86,13 +80,13 @@ Status markEditorDirty(componentWrapper& w) {
     tresult r = kNoInterface;
     if (h->vtbl != nullptr && h->vtbl->queryInterface != nullptr)
         r = h->vtbl->queryInterface(h, reinterpret_cast<const char8*>(kIComponentHandler2IID.data()), &out);
-    release(unknown(h));
+    releaseHostObject(unknown(h));
     if (r != kResultOk || out == nullptr)
         return Errorf("mark editor dirty: host has no IComponentHandler2: {}", ErrNotImplemented);
     auto* h2 = static_cast<IComponentHandler2*>(out);
     tresult dirty = kNotImplemented;
     if (h2->vtbl != nullptr && h2->vtbl->setDirty != nullptr) dirty = h2->vtbl->setDirty(h2, 1);
-    release(static_cast<FUnknown*>(out));
+    releaseHostObject(static_cast<FUnknown*>(out));
     if (dirty != kResultOk) return Errorf("mark editor dirty: host returned {}: {}", dirty, ErrNotImplemented);
     return OK();
 }

@@ -60,6 +60,38 @@ struct IPluginFactory {
     const IPluginFactoryVtbl* vtbl;
 };
 
+// IPluginFactory's seven slots, then the richer class descriptions and the
+// host's context.
+struct IPluginFactory2Vtbl {
+    QueryInterfaceFn queryInterface;
+    AddRefFn addRef;
+    ReleaseFn release;
+    tresult (*getFactoryInfo)(void* self, PFactoryInfo* info);
+    int32 (*countClasses)(void* self);
+    tresult (*getClassInfo)(void* self, int32 index, PClassInfo* info);
+    tresult (*createInstance)(void* self, FIDString cid, FIDString iid, void** obj);
+    tresult (*getClassInfo2)(void* self, int32 index, PClassInfo2* info);
+};
+struct IPluginFactory2 {
+    const IPluginFactory2Vtbl* vtbl;
+};
+
+struct IPluginFactory3Vtbl {
+    QueryInterfaceFn queryInterface;
+    AddRefFn addRef;
+    ReleaseFn release;
+    tresult (*getFactoryInfo)(void* self, PFactoryInfo* info);
+    int32 (*countClasses)(void* self);
+    tresult (*getClassInfo)(void* self, int32 index, PClassInfo* info);
+    tresult (*createInstance)(void* self, FIDString cid, FIDString iid, void** obj);
+    tresult (*getClassInfo2)(void* self, int32 index, PClassInfo2* info);
+    tresult (*getClassInfoUnicode)(void* self, int32 index, PClassInfoW* info);
+    tresult (*setHostContext)(void* self, FUnknown* context);
+};
+struct IPluginFactory3 {
+    const IPluginFactory3Vtbl* vtbl;
+};
+
 struct IComponentVtbl {
     QueryInterfaceFn queryInterface;
     AddRefFn addRef;
@@ -371,6 +403,22 @@ TESSEL_VST3_SLOT(IPluginFactoryVtbl, getFactoryInfo, 3);
 TESSEL_VST3_SLOT(IPluginFactoryVtbl, countClasses, 4);
 TESSEL_VST3_SLOT(IPluginFactoryVtbl, getClassInfo, 5);
 TESSEL_VST3_SLOT(IPluginFactoryVtbl, createInstance, 6);
+
+TESSEL_VST3_TABLE(IPluginFactory2, 8);
+TESSEL_VST3_SLOT(IPluginFactory2Vtbl, getFactoryInfo, 3);
+TESSEL_VST3_SLOT(IPluginFactory2Vtbl, countClasses, 4);
+TESSEL_VST3_SLOT(IPluginFactory2Vtbl, getClassInfo, 5);
+TESSEL_VST3_SLOT(IPluginFactory2Vtbl, createInstance, 6);
+TESSEL_VST3_SLOT(IPluginFactory2Vtbl, getClassInfo2, 7);
+
+TESSEL_VST3_TABLE(IPluginFactory3, 10);
+TESSEL_VST3_SLOT(IPluginFactory3Vtbl, getFactoryInfo, 3);
+TESSEL_VST3_SLOT(IPluginFactory3Vtbl, countClasses, 4);
+TESSEL_VST3_SLOT(IPluginFactory3Vtbl, getClassInfo, 5);
+TESSEL_VST3_SLOT(IPluginFactory3Vtbl, createInstance, 6);
+TESSEL_VST3_SLOT(IPluginFactory3Vtbl, getClassInfo2, 7);
+TESSEL_VST3_SLOT(IPluginFactory3Vtbl, getClassInfoUnicode, 8);
+TESSEL_VST3_SLOT(IPluginFactory3Vtbl, setHostContext, 9);
 
 TESSEL_VST3_TABLE(IComponent, 14);
 TESSEL_VST3_SLOT(IComponentVtbl, initialize, 3);

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -49,6 +51,22 @@ const uint8_t kAbcClassID[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
                                  0x96, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
 
 std::string field(const char* p, size_t n) { return std::string(p, n); }
+std::u16string units(const char16* p, size_t n) { return std::u16string(p, n); }
+
+template <typename Record>
+bool allZero(const Record& r) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&r);
+    return std::all_of(bytes, bytes + sizeof r, [](unsigned char b) { return b == 0; });
+}
+
+const char8* IidArg(const UID& iid) { return reinterpret_cast<const char8*>(iid.data()); }
+
+// The factory's IPluginFactory3 face with one more reference, or null.
+IPluginFactory3* factory3(IPluginFactory* f) {
+    void* obj = nullptr;
+    if (f->vtbl->queryInterface(f, IidArg(kIPluginFactory3IID), &obj) != kResultOk) return nullptr;
+    return static_cast<IPluginFactory3*>(obj);
+}
 
 TEST_F(FactoryModule, EntryFunctionsAnswerTrue) {
     for (const char* name : {"ModuleEntry", "bundleEntry"}) {
@@ -106,31 +124,169 @@ TEST_F(FactoryModule, ClassInfo) {
 TEST_F(FactoryModule, QueryInterface) {
     IPluginFactory* f = getFactory();
     ASSERT_NE(f, nullptr);
-    struct Case {
+    IPluginFactory3* f3 = factory3(f);
+    ASSERT_NE(f3, nullptr);
+    ASSERT_EQ(f3->vtbl->release(f3), 1u);
+    enum Face { kFirst, kSecond, kNone };
+    const struct Case {
         const char* name;
         const UID& iid;
-        tresult want;
+        Face want;
+    } cases[] = {
+        {"FUnknown", kFUnknownIID, kFirst},
+        {"IPluginFactory", kIPluginFactoryIID, kFirst},
+        {"IPluginFactory2", kIPluginFactory2IID, kSecond},
+        {"IPluginFactory3", kIPluginFactory3IID, kSecond},
+        {"IComponent", kIComponentIID, kNone},
     };
-    const Case cases[] = {
-        {"FUnknown", kFUnknownIID, kResultOk},
-        {"IPluginFactory", kIPluginFactoryIID, kResultOk},
-        {"IPluginFactory2", kIPluginFactory2IID, kNoInterface},
-        {"IPluginFactory3", kIPluginFactory3IID, kNoInterface},
-        {"IComponent", kIComponentIID, kNoInterface},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        void* obj = reinterpret_cast<void*>(0x1);
-        EXPECT_EQ(tbl(f).queryInterface(f, reinterpret_cast<const char8*>(c.iid.data()), &obj), c.want);
-        if (c.want == kResultOk) {
-            EXPECT_EQ(obj, f);
+    // Both faces answer alike: the IPluginFactory face for FUnknown, one
+    // count for both.
+    void* const faces[] = {f, f3};
+    for (void* face : faces) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " via " << (face == f ? "IPluginFactory" : "IPluginFactory3"));
+            void* obj = reinterpret_cast<void*>(0x1);
+            const tresult r = static_cast<FUnknown*>(face)->vtbl->queryInterface(face, IidArg(c.iid), &obj);
+            if (c.want == kNone) {
+                EXPECT_EQ(r, kNoInterface);
+                EXPECT_EQ(obj, nullptr);
+                continue;
+            }
+            EXPECT_EQ(r, kResultOk);
+            EXPECT_EQ(obj, faces[c.want]);
             // The query added one reference: ours and the query's remain.
             EXPECT_EQ(tbl(f).release(f), 1u);
-        } else {
-            EXPECT_EQ(obj, nullptr);
         }
     }
     tbl(f).release(f);
+}
+
+// A host that asks only for IPluginFactory sees the seven slots it always
+// saw, with the answers it always got; the richer face answers the same
+// through its first seven slots.
+TEST_F(FactoryModule, RicherFaceSharesTheFirstSevenSlots) {
+    IPluginFactory* f = getFactory();
+    ASSERT_NE(f, nullptr);
+    IPluginFactory3* f3 = factory3(f);
+    ASSERT_NE(f3, nullptr);
+    EXPECT_NE(static_cast<void*>(f3), static_cast<void*>(f));
+    EXPECT_EQ(f3->vtbl->countClasses(f3), tbl(f).countClasses(f));
+    PFactoryInfo a{}, b{};
+    ASSERT_EQ(f3->vtbl->getFactoryInfo(f3, &a), kResultOk);
+    ASSERT_EQ(tbl(f).getFactoryInfo(f, &b), kResultOk);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    PClassInfo ca{}, cb{};
+    ASSERT_EQ(f3->vtbl->getClassInfo(f3, 0, &ca), kResultOk);
+    ASSERT_EQ(tbl(f).getClassInfo(f, 0, &cb), kResultOk);
+    EXPECT_EQ(std::memcmp(&ca, &cb, sizeof ca), 0);
+    void* component = nullptr;
+    ASSERT_EQ(f3->vtbl->createInstance(f3, reinterpret_cast<const char8*>(kAbcClassID), IidArg(kIComponentIID), &component),
+              kResultOk);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(static_cast<FUnknown*>(component)->vtbl->release(component), 0u);
+    // Two references, one count: releasing through either face.
+    EXPECT_EQ(f3->vtbl->release(f3), 1u);
+    EXPECT_EQ(tbl(f).release(f), 0u);
+}
+
+// The test module's class: Info "abc", name of 62 ASCII bytes and "é",
+// version "1.0.0", vendor "Test Vendor", category "Fx".
+TEST_F(FactoryModule, ClassInfo2AndUnicode) {
+    IPluginFactory* f = getFactory();
+    ASSERT_NE(f, nullptr);
+    IPluginFactory3* f3 = factory3(f);
+    ASSERT_NE(f3, nullptr);
+
+    PClassInfo2 info;
+    std::memset(&info, 0xCD, sizeof info);
+    ASSERT_EQ(f3->vtbl->getClassInfo2(f3, 0, &info), kResultOk);
+    EXPECT_EQ(std::memcmp(info.cid, kAbcClassID, 16), 0);
+    EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
+    EXPECT_EQ(field(info.category, 32), std::string("Audio Module Class") + std::string(14, '\0'));
+    EXPECT_EQ(field(info.name, 64), std::string(62, 'n') + std::string(2, '\0'));
+    EXPECT_EQ(info.classFlags, 0u);
+    EXPECT_EQ(field(info.subCategories, 128), "Fx" + std::string(126, '\0'));
+    EXPECT_EQ(field(info.vendor, 64), "Test Vendor" + std::string(53, '\0'));
+    EXPECT_EQ(field(info.version, 64), "1.0.0" + std::string(59, '\0'));
+    EXPECT_EQ(field(info.sdkVersion, 64), "tessel 1.0" + std::string(54, '\0'));
+
+    PClassInfoW w;
+    std::memset(&w, 0xCD, sizeof w);
+    ASSERT_EQ(f3->vtbl->getClassInfoUnicode(f3, 0, &w), kResultOk);
+    EXPECT_EQ(std::memcmp(w.cid, kAbcClassID, 16), 0);
+    EXPECT_EQ(w.cardinality, 0x7FFFFFFF);
+    EXPECT_EQ(field(w.category, 32), std::string("Audio Module Class") + std::string(14, '\0'));
+    // 63 units: the character the UTF-8 field had no room for fits here.
+    EXPECT_EQ(units(w.name, 64), std::u16string(62, u'n') + u"\u00E9" + std::u16string(1, u'\0'));
+    EXPECT_EQ(w.classFlags, 0u);
+    EXPECT_EQ(field(w.subCategories, 128), "Fx" + std::string(126, '\0'));
+    EXPECT_EQ(units(w.vendor, 64), u"Test Vendor" + std::u16string(53, u'\0'));
+    EXPECT_EQ(units(w.version, 64), u"1.0.0" + std::u16string(59, u'\0'));
+    EXPECT_EQ(units(w.sdkVersion, 64), u"tessel 1.0" + std::u16string(54, u'\0'));
+
+    // Outside the list: zeroed and false; no record: invalid argument.
+    for (int32 index : {1, -1}) {
+        SCOPED_TRACE(index);
+        std::memset(&info, 0xCD, sizeof info);
+        std::memset(&w, 0xCD, sizeof w);
+        EXPECT_EQ(f3->vtbl->getClassInfo2(f3, index, &info), kResultFalse);
+        EXPECT_EQ(f3->vtbl->getClassInfoUnicode(f3, index, &w), kResultFalse);
+        EXPECT_TRUE(allZero(info));
+        EXPECT_TRUE(allZero(w));
+    }
+    EXPECT_EQ(f3->vtbl->getClassInfo2(f3, 0, nullptr), kInvalidArgument);
+    EXPECT_EQ(f3->vtbl->getClassInfoUnicode(f3, 0, nullptr), kInvalidArgument);
+    f3->vtbl->release(f3);
+    tbl(f).release(f);
+}
+
+// A host object that only counts its references.
+struct CountedContext {
+    CountedContext();
+    FUnknown unknown;
+    std::atomic<uint32_t> refs{1};
+};
+
+CountedContext& contextOf(void* self) { return *reinterpret_cast<CountedContext*>(self); }
+
+const FUnknownVtbl kCountedContextTable = {
+    [](void*, const char8*, void** obj) -> tresult {
+        *obj = nullptr;
+        return kNoInterface;
+    },
+    [](void* self) -> uint32 { return ++contextOf(self).refs; },
+    [](void* self) -> uint32 { return --contextOf(self).refs; },
+};
+
+CountedContext::CountedContext() : unknown{&kCountedContextTable} {}
+
+// The factory keeps the host's context with a reference of its own, drops
+// it when another one (or none) replaces it, and at its end.
+TEST_F(FactoryModule, HostContextIsKeptUntilTheFactoryEnds) {
+    CountedContext first, second;
+    IPluginFactory* f = getFactory();
+    ASSERT_NE(f, nullptr);
+    IPluginFactory3* f3 = factory3(f);
+    ASSERT_NE(f3, nullptr);
+    ASSERT_EQ(f3->vtbl->release(f3), 1u);
+
+    EXPECT_EQ(f3->vtbl->setHostContext(f3, &first.unknown), kResultOk);
+    EXPECT_EQ(first.refs.load(), 2u);
+    EXPECT_EQ(f3->vtbl->setHostContext(f3, &second.unknown), kResultOk);
+    EXPECT_EQ(first.refs.load(), 1u);
+    EXPECT_EQ(second.refs.load(), 2u);
+    EXPECT_EQ(f3->vtbl->setHostContext(f3, nullptr), kResultOk);
+    EXPECT_EQ(second.refs.load(), 1u);
+    EXPECT_EQ(f3->vtbl->setHostContext(f3, &second.unknown), kResultOk);
+
+    // Another reference to the factory holds it, and the context, alive.
+    IPluginFactory* again = getFactory();
+    EXPECT_EQ(again, f);
+    EXPECT_EQ(tbl(f).release(f), 1u);
+    EXPECT_EQ(second.refs.load(), 2u);
+    EXPECT_EQ(tbl(again).release(again), 0u);
+    EXPECT_EQ(second.refs.load(), 1u);
+    EXPECT_EQ(first.refs.load(), 1u);
 }
 
 TEST_F(FactoryModule, ReferenceCount) {
