@@ -239,13 +239,15 @@ Status AudioBridge::SetupProcessing(const vst3::ProcessSetup* setup) {
     std::lock_guard lock(core.mu);
     core.observe("IAudioProcessor.setupProcessing", setup->maxSamplesPerBlock, setup->processMode,
                  setup->symbolicSampleSize, setup->sampleRate);
-    sampleRateBits.store(std::bit_cast<uint64_t>(setup->sampleRate));
-    if (setup->maxSamplesPerBlock > 0) core.maxBlockSize = setup->maxSamplesPerBlock;
-    const int32_t maxBlock = core.maxBlockSize;
+    const int32_t maxBlock = setup->maxSamplesPerBlock > 0 ? setup->maxSamplesPerBlock : core.maxBlockSize;
 
+    // A refused setup changes nothing: the previous rate and block size stay
+    // in force for process and for the next initialize.
     if (Status st = core.processor->Initialize(setup->sampleRate, maxBlock); !st.ok()) {
         return Errorf("setup processing: initialize processor: {}", st.error());
     }
+    sampleRateBits.store(std::bit_cast<uint64_t>(setup->sampleRate));
+    core.maxBlockSize = maxBlock;
     if (!core.busConfig) core.busConfig = core.processor->GetBuses();
 
     auto next = std::make_unique<State>(std::max(maxBlock, 0),
@@ -293,9 +295,32 @@ void AudioBridge::ResetForDeactivate() {
 
 // Process.
 
+void SilenceOutputs(const vst3::ProcessData& data) {
+    if (data.numOutputs <= 0 || data.outputs == nullptr || data.numSamples <= 0) return;
+    const auto n = size_t(data.numSamples);
+    const bool wide = data.symbolicSampleSize == vst3::kSample64;
+    for (int32_t b = 0; b < data.numOutputs; ++b) {
+        vst3::AudioBusBuffers& bus = data.outputs[b];
+        if (bus.numChannels <= 0) continue;
+        bus.silenceFlags = bus.numChannels >= 64 ? ~uint64_t(0) : (uint64_t(1) << bus.numChannels) - 1;
+        if (bus.channelBuffers32 == nullptr) continue;
+        for (int32_t ch = 0; ch < bus.numChannels; ++ch) {
+            if (wide) {
+                if (double* p = bus.channelBuffers64[ch]) std::fill_n(p, n, 0.0);
+            } else if (float* p = bus.channelBuffers32[ch]) {
+                std::fill_n(p, n, 0.0f);
+            }
+        }
+    }
+}
+
 Status AudioBridge::Process(vst3::ProcessData* data) {
     if (data == nullptr) return ErrNilProcessData;
-    if (!processing.load(std::memory_order_acquire)) return OK();
+    if (!processing.load(std::memory_order_acquire)) {
+        // An idle block is a silent block, never whatever the buffers held.
+        SilenceOutputs(*data);
+        return OK();
+    }
 
     struct Hold {
         AudioBridge& bridge;
@@ -307,6 +332,11 @@ Status AudioBridge::Process(vst3::ProcessData* data) {
 
     core.observe("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
     if (data->symbolicSampleSize != vst3::kSample32) return ErrUnsupportedSampleSize;
+    // The processor writes the outputs now: flags an idle block left there
+    // (if the host reuses its records) must not call them silent.
+    if (data->outputs != nullptr) {
+        for (int32_t b = 0; b < data->numOutputs; ++b) data->outputs[b].silenceFlags = 0;
+    }
 
     process::Context& ctx = s->ctx;
     ctx.SampleRate = SampleRate();

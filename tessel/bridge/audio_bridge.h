@@ -32,14 +32,21 @@ vst3::SpeakerArrangement SpeakerArrangementFor(int32_t channelCount);
 // away from zero, clamped to 0..127 (NaN gives 0).
 uint8_t MidiVelocity(float velocity);
 
+// [audio] Writes silence into every output channel the host gave (numSamples
+// samples of the block's sample size) and sets every output bus's silence
+// flags. What the host gets for a block that is not processed: while
+// processing is off, and after a contained failure. Allocates nothing.
+void SilenceOutputs(const vst3::ProcessData& data);
+
 // The IAudioProcessor face of one component, working on the component's
 // shared core. The component object forwards each host call here after its
 // own id lookup and containment.
 //
 // Results: operations that can fail return Status, and every error becomes
 // kResultFalse for the host. CanProcessSampleSize answers the tresult
-// itself; latency and tail are plain counts. Process answers ok (without
-// touching anything) while processing is off.
+// itself; latency and tail are plain counts. Process answers ok with silent
+// outputs while processing is off. A refused SetupProcessing leaves the
+// previous rate, block size and context in force.
 //
 // Threads: SetupProcessing takes core.mu itself; ResetForDeactivate expects
 // the caller (setActive) to hold it. Process takes no lock besides the

@@ -65,6 +65,12 @@ void componentImpl::observe(std::string_view method, int64_t a, int64_t b, int64
 
 Status componentImpl::Initialize() {
     observe("IComponent.initialize");
+    {
+        // Each initialize is answered by its own terminate: a terminate that
+        // ran before arms the processor's Terminate again.
+        std::lock_guard<std::mutex> lock(core.mu);
+        core.terminated = false;
+    }
     if (Status st = core.processor->Initialize(kInitialSampleRate, core.maxBlockSize); !st.ok()) return st;
     core.busConfig = core.processor->GetBuses();
     return OK();

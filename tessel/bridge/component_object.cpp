@@ -96,8 +96,10 @@ tresult c_queryInterface(void* self, const char8* iid, void** obj) {
 uint32 c_addRef(void* self) { return addRefObject(fromComponent(self)); }
 uint32 c_release(void* self) { return releaseObject(fromComponent(self)); }
 
+// A contained failure is a failed set-up: the host must not go on with the
+// processor.
 tresult component_initialize(void* self, FUnknown*) {
-    return entry(fromComponent(self)->id, "IComponent.initialize", kResultFalse, kResultOk,
+    return entry(fromComponent(self)->id, "IComponent.initialize", kResultFalse, kResultFalse,
                  [](componentImpl& c, componentWrapper&) { return result(c.Initialize()); });
 }
 
@@ -193,9 +195,16 @@ tresult audio_setProcessing(void* self, TBool state) {
                  [&](componentImpl& c, componentWrapper&) { return result(c.audio.SetProcessing(state != 0)); });
 }
 
+// A contained failure leaves no half-written block: the host gets a silent
+// one, as for a block that is not processed.
 tresult audio_process(void* self, ProcessData* data) {
-    return entry(fromFace<AP>(self)->id, "IAudioProcessor.process", kResultFalse, kResultOk,
-                 [&](componentImpl& c, componentWrapper&) { return result(c.audio.Process(data)); });
+    // kInternalError marks the contained failure here only; Process itself
+    // answers ok or false.
+    const tresult r = entry(fromFace<AP>(self)->id, "IAudioProcessor.process", kResultFalse, kInternalError,
+                            [&](componentImpl& c, componentWrapper&) { return result(c.audio.Process(data)); });
+    if (r != kInternalError) return r;
+    if (data != nullptr) SilenceOutputs(*data);
+    return kResultOk;
 }
 
 uint32 audio_getTailSamples(void* self) {

@@ -605,7 +605,9 @@ TEST(AudioBusesCount, NoAudioBeforeTheFirstSetup) {
 
 // ---- Gating and sample size ----
 
-TEST(AudioGate, NothingHappensUntilProcessingIsOn) {
+// Until processing is on the processor sees nothing and the host gets a
+// silent block; a processed block clears the silence flags again.
+TEST(AudioGate, NothingIsProcessedUntilProcessingIsOn) {
     Rig<> rig;
     ASSERT_TRUE(rig.setup().ok());
     ProcessBlock block;
@@ -613,7 +615,8 @@ TEST(AudioGate, NothingHappensUntilProcessingIsOn) {
     block.fill(Direction::Output, 0, 0, 7.0f);
     addChanges(block, {{kGain, 10, 0.5}});
     ASSERT_TRUE(rig.process(block).ok());
-    EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 7.0f);
+    EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 0.0f);
+    EXPECT_EQ(block.data().outputs[0].silenceFlags, 3u);
     EXPECT_EQ(rig.proc->count(CallKind::ProcessAudio), 0);
     EXPECT_TRUE(rig.proc->observed("IAudioProcessor.process").empty());
     EXPECT_EQ(rig.proc->registry()->GetNormalized(kGain).first, 0.0);
@@ -621,11 +624,12 @@ TEST(AudioGate, NothingHappensUntilProcessingIsOn) {
     ASSERT_TRUE(rig.audio.SetProcessing(true).ok());
     ASSERT_TRUE(rig.process(block).ok());
     EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 0.5f);
+    EXPECT_EQ(block.data().outputs[0].silenceFlags, 0u);
 
     ASSERT_TRUE(rig.audio.SetProcessing(false).ok());
     block.fill(Direction::Output, 0, 0, 7.0f);
     ASSERT_TRUE(rig.process(block).ok());
-    EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 7.0f);
+    EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 0.0f);
     EXPECT_EQ(rig.proc->count(CallKind::ProcessAudio), 2);
 }
 
@@ -765,7 +769,7 @@ TEST(AudioSetup, NonPositiveBlockSizeKeepsThePreviousOne) {
     EXPECT_EQ(rig.audio.SampleRate(), 88200.0);
 }
 
-TEST(AudioSetup, FailedInitializeKeepsTheOldContext) {
+TEST(AudioSetup, RefusedSetupKeepsTheOldContextRateAndBlockSize) {
     Rig<> rig;
     ASSERT_TRUE(rig.setup(48000, 512).ok());
     auto* before = rig.audio.CurrentContext();
@@ -774,9 +778,8 @@ TEST(AudioSetup, FailedInitializeKeepsTheOldContext) {
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(rig.audio.CurrentContext(), before);
     EXPECT_EQ(before->ChangeCapacity(), 512u);
-    // The new rate and block size stay recorded.
-    EXPECT_EQ(rig.audio.SampleRate(), 96000.0);
-    EXPECT_EQ(rig.core.maxBlockSize, 1024);
+    EXPECT_EQ(rig.audio.SampleRate(), 48000.0);
+    EXPECT_EQ(rig.core.maxBlockSize, 512);
 }
 
 TEST(AudioSetup, CachesTheBusConfiguration) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "tessel/vst3/constants.h"
@@ -87,9 +90,9 @@ TEST(AudioComponent, ResultCodes) {
     block.setNumSamples(64);
     block.fill(Direction::Output, 0, 0, 7.0f);
     ASSERT_EQ(m.setup(), v::kResultOk);
-    // Before setProcessing(true): ok, outputs untouched.
+    // Before setProcessing(true): ok, a silent block.
     EXPECT_EQ(m.process(block), v::kResultOk);
-    EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 7.0f);
+    EXPECT_EQ(block.samples(Direction::Output, 0, 0)[0], 0.0f);
     EXPECT_EQ(TESTHOST_CALL(m.in.audio, process, nullptr), v::kResultFalse);
     ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
     block.setSampleSize(v::kSample64);
@@ -152,6 +155,85 @@ TEST(AudioComponent, FailureInsideASplitBlockIsContainedAndTheNextBlockIsWhole) 
     // A new setup can replace the context the failed block held.
     EXPECT_EQ(m.setup(512), v::kResultOk);
     ASSERT_EQ(m.process(block), v::kResultOk);
+}
+
+// A block that is not processed, or whose processing failed, reaches the
+// host as silence on every output channel it gave, flagged silent, and ok:
+// never what the buffers held before, never half a block.
+TEST(AudioComponent, UnprocessedBlocksAreSilent) {
+    enum class Fault { kNone, kWholeBlock, kSecondPiece };
+    struct Case {
+        const char* name;
+        bool processing;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"processing off", false, Fault::kNone},
+        {"processor throws", true, Fault::kWholeBlock},
+        {"second piece throws", true, Fault::kSecondPiece},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Made<AudioProcessor> m;
+        ASSERT_TRUE(m.in);
+        ASSERT_EQ(m.setup(), v::kResultOk);
+        if (c.processing) {
+            ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+        }
+        if (c.fault == Fault::kWholeBlock) m.proc->throwIn(CallKind::ProcessAudio, "block refused", 1);
+        if (c.fault == Fault::kSecondPiece) {
+            // The first piece writes its samples, then arms the fault.
+            m.proc->setProcessHook([p = m.proc](process::Context& ctx, size_t piece) {
+                for (auto& ch : ctx.Output) std::fill(ch.begin(), ch.end(), kOutputValue);
+                if (piece == 0) p->throwIn(CallKind::ProcessAudio, "piece refused", 1);
+            });
+        }
+        // One output bus more than the plug-in has: the host's buffers all
+        // the same.
+        ProcessBlock block({2}, {2, 1}, 1024);
+        block.setNumSamples(512);
+        block.inputChanges().add(kGain, 100, 0.25);
+        block.fill(Direction::Output, [](int32_t, int32_t, int32_t) { return 7.0f; });
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(m.process(block), v::kResultOk);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("tessel: panic in IAudioProcessor.process: ") == 0, c.fault != Fault::kNone) << log;
+        if (c.fault == Fault::kSecondPiece) {
+            ASSERT_EQ(m.proc->pieces().size(), 1u);
+        }
+
+        for (int32_t bus = 0; bus < 2; ++bus) {
+            const int32_t channels = block.channelCount(Direction::Output, bus);
+            EXPECT_EQ(block.data().outputs[bus].silenceFlags, (uint64_t(1) << channels) - 1) << "bus " << bus;
+            for (int32_t ch = 0; ch < channels; ++ch) {
+                const auto out = block.samples(Direction::Output, bus, ch);
+                EXPECT_EQ(std::count(out.begin(), out.begin() + 512, 0.0f), 512) << "bus " << bus << " channel " << ch;
+                EXPECT_EQ(out[512], 7.0f) << "beyond the block";
+            }
+        }
+    }
+}
+
+// A refused setupProcessing leaves the previous set-up in force: the next
+// block runs at the old rate and the next initialize gets the old block
+// size.
+TEST(AudioComponent, RefusedSetupLeavesThePreviousOneInForce) {
+    Made<AudioProcessor> m;
+    ASSERT_TRUE(m.in);
+    ASSERT_EQ(m.setup(1024, 48000), v::kResultOk);
+    m.proc->failWith(CallKind::Initialize, Error("96 kHz refused"), 1);
+    EXPECT_EQ(m.setup(4096, 96000), v::kResultFalse);
+    ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+
+    ProcessBlock block;
+    block.setNumSamples(256);
+    ASSERT_EQ(m.process(block), v::kResultOk);
+    ASSERT_EQ(m.proc->pieces().size(), 1u);
+    EXPECT_EQ(m.proc->pieces()[0].sampleRate, 48000.0);
+
+    ASSERT_EQ(TESTHOST_CALL(m.in.component, initialize, nullptr), v::kResultOk);
+    EXPECT_EQ(lastInitialize(*m.proc), (std::pair<double, int32_t>{48000, 1024}));
 }
 
 // Transport, coalescing and velocity as the host's own records carry them.

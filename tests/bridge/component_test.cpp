@@ -475,20 +475,25 @@ TEST(ComponentState, LatencyChangeIsNotifiedAfterALoad) {
     EXPECT_EQ(handler.count(testhost::HandlerMethod::RestartComponent), 2u);
 }
 
-TEST(ComponentLifecycle, TerminateRunsOnce) {
+// The processor's Terminate answers each initialize once, whether the host
+// or the final release brings it.
+TEST(ComponentLifecycle, TerminateRunsOncePerInitialize) {
     struct Case {
         const char* name;
-        int hostTerminates;
-        bool failFirst;
+        const char* host;  // the host's calls in order: I initialize, T terminate
+        bool failFirst;    // the first Terminate is refused
         int wantTerminates;
         const char* wantLog;
     };
     const Case cases[] = {
-        {"final release without terminate", 0, false, 1, ""},
-        {"terminate, then final release", 1, false, 1, ""},
-        {"terminate twice", 2, false, 1, ""},
-        {"failed terminate is tried again on release", 1, true, 2, ""},
-        {"terminate failing on release", 0, true, 1,
+        {"final release without terminate", "", false, 1, ""},
+        {"terminate, then final release", "T", false, 1, ""},
+        {"terminate twice", "TT", false, 1, ""},
+        {"initialize twice, terminate", "IIT", false, 1, ""},
+        {"initialize, terminate, twice", "ITIT", false, 2, ""},
+        {"initialize after terminate, then final release", "ITI", false, 2, ""},
+        {"failed terminate is tried again on release", "T", true, 2, ""},
+        {"terminate failing on release", "", true, 1,
          "tessel: terminate component on final release: terminate refused\n"},
     };
     for (const Case& c : cases) {
@@ -496,10 +501,15 @@ TEST(ComponentLifecycle, TerminateRunsOnce) {
         auto rec = newRecording();
         Instance in(make<RecordingProcessor>(rec));
         ASSERT_TRUE(in);
-        if (c.failFirst) rec->last->failWith(CallKind::Terminate, Error("terminate refused"));
-        for (int i = 0; i < c.hostTerminates; ++i) {
-            EXPECT_EQ(in.component->vtbl->terminate(in.component), c.failFirst ? kResultFalse : kResultOk);
-            rec->last->clearFaults();
+        if (c.failFirst) rec->last->failWith(CallKind::Terminate, Error("terminate refused"), 1);
+        bool refused = c.failFirst;
+        for (const char* call = c.host; *call != '\0'; ++call) {
+            if (*call == 'I') {
+                EXPECT_EQ(in.component->vtbl->initialize(in.component, nullptr), kResultOk);
+            } else {
+                EXPECT_EQ(in.component->vtbl->terminate(in.component), refused ? kResultFalse : kResultOk);
+                refused = false;
+            }
         }
         testing::internal::CaptureStderr();
         EXPECT_EQ(in.releaseLast(), 0u);

@@ -157,7 +157,7 @@ TEST(ComponentContainment, AThrowingProcessorIsContained) {
     const Case cases[] = {
         {"IComponent.initialize", "Initialize",
          [](Instance& i, Recording&) { return double(i.component->vtbl->initialize(i.component, nullptr)); },
-         kResultOk, kResultOk},
+         kResultFalse, kResultOk},
         {"IComponent.terminate", "Terminate",
          [](Instance& i, Recording&) { return double(i.component->vtbl->terminate(i.component)); }, kResultFalse,
          kResultOk},
