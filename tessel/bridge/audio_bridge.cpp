@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tessel/bridge/host_transport.h"
 #include "tessel/bridge/programs.h"
 #include "tessel/bus/configuration.h"
 #include "tessel/param/registry.h"
@@ -351,7 +352,7 @@ Status AudioBridge::Process(vst3::ProcessData* data) {
     const int32_t n = std::max(data->numSamples, 0);
     ctx.SetNumSamples(n);
 
-    readTransport(*s, data->processContext);
+    readTransport(data->processContext, ctx.Transport);
     mapAudio(*s, *data, n);
     readInputEvents(*s, data->inputEvents);
     readParameterChanges(*s, data->inputParameterChanges);
@@ -367,44 +368,6 @@ Status AudioBridge::Process(vst3::ProcessData* data) {
         sendOutputNotes(*s, data->outputEvents, 0);
     }
     return OK();
-}
-
-void AudioBridge::readTransport(State& s, const vst3::ProcessContext* pc) {
-    process::TransportInfo& t = s.ctx.Transport;
-    t = process::TransportInfo{};
-    if (pc == nullptr) return;
-    const uint32_t st = pc->state;
-    t.IsPlaying = (st & vst3::kPlaying) != 0;
-    t.IsRecording = (st & vst3::kRecording) != 0;
-    t.IsCycling = (st & vst3::kCycleActive) != 0;
-    if ((st & vst3::kTempoValid) != 0) {
-        t.HasTempo = true;
-        t.Tempo = pc->tempo;
-    }
-    if ((st & vst3::kTimeSigValid) != 0) {
-        t.HasTimeSignature = true;
-        t.TimeSigNumerator = pc->timeSigNumerator;
-        t.TimeSigDenominator = pc->timeSigDenominator;
-    }
-    if ((st & vst3::kProjectTimeMusicValid) != 0) {
-        t.HasMusicalTime = true;
-        t.ProjectTimeMusic = pc->projectTimeMusic;
-    }
-    if ((st & vst3::kBarPositionValid) != 0) {
-        t.HasBarPosition = true;
-        t.BarPositionMusic = pc->barPositionMusic;
-    }
-    if ((st & vst3::kCycleValid) != 0) {
-        t.HasCycle = true;
-        t.CycleStartMusic = pc->cycleStartMusic;
-        t.CycleEndMusic = pc->cycleEndMusic;
-    }
-    t.ProjectTimeSamples = pc->projectTimeSamples;
-    if ((st & vst3::kContTimeValid) != 0) {
-        t.HasContinuousTime = true;
-        t.ContinuousTimeSamples = pc->continousTimeSamples;
-    }
-    if ((st & vst3::kClockValid) != 0) t.SamplesToNextClock = pc->samplesToNextClock;
 }
 
 void AudioBridge::mapAudio(State& s, const vst3::ProcessData& data, int32_t n) {

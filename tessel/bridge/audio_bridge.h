@@ -107,7 +107,6 @@ private:
     void release();
     void retireAndReclaim(State* old);
 
-    void readTransport(State& s, const vst3::ProcessContext* pc);
     void mapAudio(State& s, const vst3::ProcessData& data, int32_t n);
     void readInputEvents(State& s, vst3::IEventList* events);
     void readParameterChanges(State& s, vst3::IParameterChanges* changes);

@@ -10,6 +10,7 @@
 #include "tessel/bridge/component_impl.h"
 #include "tessel/bridge/component_registry.h"
 #include "tessel/bridge/host_notifications.h"
+#include "tessel/bridge/host_transport.h"
 #include "tessel/vst3/constants.h"
 #include "tessel/vst3/iids.h"
 
@@ -51,6 +52,8 @@ tresult component_queryInterface(componentObject* o, const char8* iid, void** ob
         face = &o->audioProcessor;
     } else if (SameUID(iid, kIEditControllerIID)) {
         face = &o->editController;
+    } else if (SameUID(iid, kIProcessContextRequirementsIID)) {
+        face = &o->contextRequirements;
     } else if (SameUID(iid, kIUnitInfoIID)) {
         if (entry(o->id, "component queryInterface", false, false,
                   [](componentImpl& c, componentWrapper&) { return c.HasPrograms(); }))
@@ -359,6 +362,18 @@ tresult programs_selectUnit(void*, UnitID unitId) { return unitId == kRootUnitId
 tresult programs_getUnitByBus(void*, MediaType, BusDirection, int32, int32, UnitID*) { return kResultFalse; }
 tresult programs_setUnitProgramData(void*, int32, int32, IBStream*) { return kNotImplemented; }
 
+// IProcessContextRequirements: the same for every instance.
+
+using PR = IProcessContextRequirementsVtbl;
+
+tresult r_queryInterface(void* self, const char8* iid, void** obj) {
+    return component_queryInterface(fromFace<PR>(self), iid, obj);
+}
+uint32 r_addRef(void* self) { return addRefObject(fromFace<PR>(self)); }
+uint32 r_release(void* self) { return releaseObject(fromFace<PR>(self)); }
+
+uint32 requirements_getProcessContextRequirements(void*) { return processContextRequirements(); }
+
 }  // namespace
 
 const IComponentVtbl componentVtbl = {
@@ -423,6 +438,13 @@ const IUnitInfoVtbl programs_vtable = {
     programs_setUnitProgramData,
 };
 
+const IProcessContextRequirementsVtbl contextRequirementsVtbl = {
+    r_queryInterface,
+    r_addRef,
+    r_release,
+    requirements_getProcessContextRequirements,
+};
+
 componentObject* createComponent(uintptr_t id) {
     auto* o = new (std::nothrow) componentObject;
     if (o == nullptr) return nullptr;
@@ -431,6 +453,7 @@ componentObject* createComponent(uintptr_t id) {
     o->editController = {&editControllerVtbl, o};
     o->midiMapping = {&midiMappingVtbl, o};
     o->unitInfo = {&programs_vtable, o, id};
+    o->contextRequirements = {&contextRequirementsVtbl, o};
     o->refs.store(1, std::memory_order_relaxed);
     o->id = id;
     return o;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The component object the host sees: one allocation with five faces, each
+// The component object the host sees: one allocation with six faces, each
 // a function table pointer first, all sharing one atomic count. The object
 // stores only the instance's registry id; every method looks it up.
 
@@ -32,6 +32,7 @@ struct componentObject {
     componentFace<vst3::IEditControllerVtbl> editController;
     componentFace<vst3::IMidiMappingVtbl> midiMapping;
     unitInfoFace unitInfo;
+    componentFace<vst3::IProcessContextRequirementsVtbl> contextRequirements;
     std::atomic<uint32_t> refs;
     uintptr_t id;
 };
@@ -41,6 +42,7 @@ extern const vst3::IAudioProcessorVtbl audioProcessorVtbl;
 extern const vst3::IEditControllerVtbl editControllerVtbl;
 extern const vst3::IMidiMappingVtbl midiMappingVtbl;
 extern const vst3::IUnitInfoVtbl programs_vtable;
+extern const vst3::IProcessContextRequirementsVtbl contextRequirementsVtbl;
 
 // A new object for a registered id, with count 1; null when it cannot be
 // allocated.

@@ -27,6 +27,8 @@ struct TransportInfo {
     bool HasBarPosition = false;
     bool HasCycle = false;
     bool HasContinuousTime = false;
+
+    bool operator==(const TransportInfo&) const = default;
 };
 
 }  // namespace tessel::process

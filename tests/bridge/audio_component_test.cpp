@@ -236,6 +236,69 @@ TEST(AudioComponent, RefusedSetupLeavesThePreviousOneInForce) {
     EXPECT_EQ(lastInitialize(*m.proc), (std::pair<double, int32_t>{48000, 1024}));
 }
 
+// What the host is told to provide is what reaches the processor: each
+// field group, alone valid, changes the transport the processor sees
+// exactly when its requirement flag is reported.
+TEST(AudioComponent, ContextRequirementsNameWhatTheProcessorReads) {
+    Made<AudioProcessor> m;
+    ASSERT_TRUE(m.in);
+    ASSERT_NE(m.in.requirements, nullptr);
+    const uint32_t flags = TESTHOST_CALL(m.in.requirements, getProcessContextRequirements);
+    ASSERT_EQ(m.setup(), v::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(m.in.audio, setProcessing, 1), v::kResultOk);
+
+    struct Need {
+        const char* name;
+        uint32_t flag;
+        uint32_t state;
+        std::function<void(v::ProcessContext&)> set;
+    };
+    const Need needs[] = {
+        {"system time", v::kNeedSystemTime, v::kSystemTimeValid, [](auto& pc) { pc.systemTime = 99; }},
+        {"continuous time", v::kNeedContinousTimeSamples, v::kContTimeValid,
+         [](auto& pc) { pc.continousTimeSamples = 4321; }},
+        {"project time in quarters", v::kNeedProjectTimeMusic, v::kProjectTimeMusicValid,
+         [](auto& pc) { pc.projectTimeMusic = 3; }},
+        {"bar position", v::kNeedBarPositionMusic, v::kBarPositionValid, [](auto& pc) { pc.barPositionMusic = 2; }},
+        {"cycle", v::kNeedCycleMusic, v::kCycleValid,
+         [](auto& pc) {
+             pc.cycleStartMusic = 1;
+             pc.cycleEndMusic = 5;
+         }},
+        {"samples to next clock", v::kNeedSamplesToNextClock, v::kClockValid,
+         [](auto& pc) { pc.samplesToNextClock = 17; }},
+        {"tempo", v::kNeedTempo, v::kTempoValid, [](auto& pc) { pc.tempo = 90; }},
+        {"time signature", v::kNeedTimeSignature, v::kTimeSigValid,
+         [](auto& pc) {
+             pc.timeSigNumerator = 7;
+             pc.timeSigDenominator = 8;
+         }},
+        {"chord", v::kNeedChord, v::kChordValid, [](auto& pc) { pc.chord = {2, 7, 0x91}; }},
+        {"frame rate", v::kNeedFrameRate, v::kSmpteValid,
+         [](auto& pc) {
+             pc.frameRate = {25, 0};
+             pc.smpteOffsetSubframes = 80;
+         }},
+        {"transport state", v::kNeedTransportState, v::kPlaying | v::kRecording | v::kCycleActive, [](auto&) {}},
+    };
+    uint32_t named = 0;
+    for (const Need& n : needs) {
+        SCOPED_TRACE(n.name);
+        ProcessBlock block;
+        block.setNumSamples(64);
+        block.context() = v::ProcessContext{};
+        block.context().state = n.state;
+        n.set(block.context());
+        m.proc->clearRecords();
+        ASSERT_EQ(m.process(block), v::kResultOk);
+        ASSERT_EQ(m.proc->pieces().size(), 1u);
+        const bool read = !(m.proc->pieces()[0].transport == process::TransportInfo{});
+        EXPECT_EQ((flags & n.flag) != 0, read) << "flags " << flags;
+        named |= n.flag;
+    }
+    EXPECT_EQ(flags & ~named, 0u) << "flags " << flags;
+}
+
 // Transport, coalescing and velocity as the host's own records carry them.
 TEST(AudioComponent, TransportOfEachPieceThroughTheRawTable) {
     Made<AudioProcessor> m;

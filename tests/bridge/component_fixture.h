@@ -196,6 +196,7 @@ public:
         controller = borrow<IEditController>(kIEditControllerIID);
         units = borrow<IUnitInfo>(kIUnitInfoIID);
         midi = borrow<IMidiMapping>(kIMidiMappingIID);
+        requirements = borrow<IProcessContextRequirements>(kIProcessContextRequirementsIID);
     }
     ~Instance() { releaseLast(); }
     Instance(const Instance&) = delete;
@@ -217,6 +218,7 @@ public:
     IEditController* controller = nullptr;
     IUnitInfo* units = nullptr;
     IMidiMapping* midi = nullptr;
+    IProcessContextRequirements* requirements = nullptr;
 
 private:
     template <class T>

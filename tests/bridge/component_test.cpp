@@ -19,9 +19,9 @@ namespace {
 
 std::shared_ptr<Recording> newRecording() { return std::make_shared<Recording>(); }
 
-// The three faces the host always gets, plus the optional ones when offered.
+// The faces the host always gets, plus the optional ones when offered.
 std::vector<void*> facesOf(const Instance& in) {
-    std::vector<void*> out{in.component, in.audio, in.controller};
+    std::vector<void*> out{in.component, in.audio, in.controller, in.requirements};
     if (in.units != nullptr) out.push_back(in.units);
     if (in.midi != nullptr) out.push_back(in.midi);
     return out;
@@ -64,7 +64,7 @@ TEST(ComponentObject, QueryInterfaceTable) {
     Instance midi(make<MidiProcessor>(rec));
     ASSERT_TRUE(plain && programs && midi);
 
-    enum Want { kComponentFace, kAudioFace, kControllerFace, kUnitsFace, kMidiFace, kNone };
+    enum Want { kComponentFace, kAudioFace, kControllerFace, kUnitsFace, kMidiFace, kRequirementsFace, kNone };
     struct Case {
         const char* name;
         const Instance* in;
@@ -82,13 +82,14 @@ TEST(ComponentObject, QueryInterfaceTable) {
         {"IMidiMapping without mapper", &programs, kIMidiMappingIID, kNone},
         {"IMidiMapping with mapper", &midi, kIMidiMappingIID, kMidiFace},
         {"IUnitInfo with mapper only", &midi, kIUnitInfoIID, kNone},
+        {"IProcessContextRequirements", &plain, kIProcessContextRequirementsIID, kRequirementsFace},
         {"IPlugView", &plain, kIPlugViewIID, kNone},
         {"IEditController2", &plain, kIEditController2IID, kNone},
         {"IConnectionPoint", &plain, kIConnectionPointIID, kNone},
     };
     for (const Case& c : cases) {
         const Instance& in = *c.in;
-        void* const expected[] = {in.component, in.audio, in.controller, in.units, in.midi, nullptr};
+        void* const expected[] = {in.component, in.audio, in.controller, in.units, in.midi, in.requirements, nullptr};
         // Every face answers the same way.
         for (void* face : facesOf(in)) {
             SCOPED_TRACE(testing::Message() << c.name << " via face " << face);
