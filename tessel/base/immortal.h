@@ -28,7 +28,9 @@ public:
     T& get() { return *std::launder(reinterpret_cast<T*>(storage_)); }
     const T& get() const { return *std::launder(reinterpret_cast<const T*>(storage_)); }
     T& operator*() { return get(); }
+    const T& operator*() const { return get(); }
     T* operator->() { return &get(); }
+    const T* operator->() const { return &get(); }
 
 private:
     alignas(T) unsigned char storage_[sizeof(T)];

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "plugins/tonewarp/editor/editor_geometry.h"
+#include "tessel/base/immortal.h"
 
 namespace tonewarp {
 
@@ -26,9 +27,10 @@ std::vector<uint8_t> makeBackground(uint32_t seed) {
 }
 
 uint32_t backgroundSeed() {
-    static std::mutex mu;
+    // The lock is never destroyed, like all module state a host call reaches.
+    static tessel::Immortal<std::mutex> mu;
     static std::mt19937_64 source{std::random_device{}()};
-    std::lock_guard<std::mutex> lock(mu);
+    std::lock_guard<std::mutex> lock(*mu);
     return static_cast<uint32_t>(source() >> 32);
 }
 

@@ -5,6 +5,7 @@
 
 #include "plugins/tonewarp/editor/embedded_assets.h"
 #include "plugins/tonewarp/editor/font_file.h"
+#include "tessel/base/immortal.h"
 
 namespace tonewarp {
 
@@ -26,19 +27,22 @@ std::optional<TrueTypeFont> findCaptionFont(const std::vector<std::string>& dire
     return std::nullopt;
 }
 
+// Both fonts are never destroyed: a host may still open or paint an editor
+// after the module's static destructors have run.
 const TrueTypeFont& embeddedCaptionFont() {
-    static const TrueTypeFont font = [] {
+    static const tessel::Immortal<TrueTypeFont> font([] {
         auto parsed = TrueTypeFont::ParseUnowned(embeddedCaptionFontFile());
         // The font is part of the module; a failure here is a build defect.
         if (!parsed.ok()) throw std::logic_error("embedded caption font: " + parsed.error().message());
         return std::move(parsed).value();
-    }();
-    return font;
+    }());
+    return *font;
 }
 
 const TrueTypeFont& pitchCaptionFont() {
-    static const std::optional<TrueTypeFont> system = findCaptionFont(captionFontDirectories(std::getenv("HOME")));
-    return system ? *system : embeddedCaptionFont();
+    static const tessel::Immortal<std::optional<TrueTypeFont>> system(
+        findCaptionFont(captionFontDirectories(std::getenv("HOME"))));
+    return *system ? **system : embeddedCaptionFont();
 }
 
 }  // namespace tonewarp

@@ -5,6 +5,7 @@
 #include "plugins/tonewarp/editor/editor_geometry.h"
 #include "plugins/tonewarp/editor/embedded_assets.h"
 #include "plugins/tonewarp/editor/png_decode.h"
+#include "tessel/base/immortal.h"
 
 namespace tonewarp {
 
@@ -21,9 +22,11 @@ RgbaImage decodeAtlas() {
 
 }  // namespace
 
+// Never destroyed: a host may still paint an editor after the module's
+// static destructors have run.
 const RgbaImage& dialAtlas() {
-    static const RgbaImage atlas = decodeAtlas();
-    return atlas;
+    static const tessel::Immortal<RgbaImage> atlas(decodeAtlas());
+    return *atlas;
 }
 
 }  // namespace tonewarp
