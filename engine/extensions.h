@@ -19,4 +19,20 @@ void setFifoCapacity(uint32_t frames);
 uint32_t availableExtensions();
 void maskExtensions(uint32_t mask);
 
+// The kernels a filter, stretcher or transposer is built with, narrowest
+// first. Every form gives the same output as the four-lane SSE one; Plain is
+// the scalar arithmetic, whose output differs.
+enum class KernelForm : uint32_t { Plain = 0, Sse = 1, Avx2 = 2 };
+
+// Whether the processor and the system run AVX2 (its 256-bit registers).
+bool processorHasAvx2();
+
+// The form factories use now: Plain while the SSE bit is masked, else the
+// widest the processor runs, no wider than limitKernelForm allows.
+KernelForm kernelForm();
+
+// Caps the form factories choose, so that tests can build every form on one
+// machine; Avx2 (the initial cap) lifts it.
+void limitKernelForm(KernelForm widest);
+
 }  // namespace pitchengine

@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "engine/extensions.h"
+#include "engine/fir_kernel_avx2.h"
 #include "engine/fir_kernel_sse.h"
+#include "engine/global_new.h"
 
 namespace pitchengine {
 
@@ -17,15 +19,15 @@ void* FirKernel::operator new(std::size_t) {
 }
 
 FirKernel* FirKernel::newInstance() {
-  const bool sse = (availableExtensions() & kExtensionSse) != 0;
-  void* memory = ::operator new(sse ? sizeof(FirKernelSSE) : sizeof(FirKernel));
-  try {
-    if (sse) return ::new (memory) FirKernelSSE();
-    return ::new (memory) FirKernel();
-  } catch (...) {
-    ::operator delete(memory);
-    throw;
+  switch (kernelForm()) {
+    case KernelForm::Avx2:
+      return newFromGlobalAllocator<FirKernelAVX2>();
+    case KernelForm::Sse:
+      return newFromGlobalAllocator<FirKernelSSE>();
+    case KernelForm::Plain:
+      break;
   }
+  return newFromGlobalAllocator<FirKernel>();
 }
 
 FirKernel::~FirKernel() { ::operator delete(coefficients); }

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "engine/extensions.h"
+#include "engine/global_new.h"
+#include "engine/overlap_stretcher_avx2.h"
 #include "engine/overlap_stretcher_sse.h"
 
 namespace pitchengine {
@@ -25,15 +27,15 @@ void* OverlapStretcher::operator new(std::size_t) {
 }
 
 OverlapStretcher* OverlapStretcher::newInstance() {
-  const bool sse = (availableExtensions() & kExtensionSse) != 0;
-  void* memory = ::operator new(sse ? sizeof(OverlapStretcherSSE) : sizeof(OverlapStretcher));
-  try {
-    if (sse) return ::new (memory) OverlapStretcherSSE();
-    return ::new (memory) OverlapStretcher();
-  } catch (...) {
-    ::operator delete(memory);
-    throw;
+  switch (kernelForm()) {
+    case KernelForm::Avx2:
+      return newFromGlobalAllocator<OverlapStretcherAVX2>();
+    case KernelForm::Sse:
+      return newFromGlobalAllocator<OverlapStretcherSSE>();
+    case KernelForm::Plain:
+      break;
   }
+  return newFromGlobalAllocator<OverlapStretcher>();
 }
 
 OverlapStretcher::OverlapStretcher() : PipeStage(nullptr), outputFifo(2), inputFifo(2) {
@@ -243,32 +245,50 @@ double OverlapStretcher::correlateStereo(const float* a, const float* r) const {
   return sum;
 }
 
-int OverlapStretcher::findBestOffsetStereo(const float* in) {
-  prepareReferenceStereo();
+void OverlapStretcher::scoreStereoCandidates(const float* in, int count, double* scores) const {
+  for (int c = 0; c < count; ++c) scores[c] = correlateStereo(in + 2 * c, weightedReference);
+}
+
+void OverlapStretcher::scoreMonoCandidates(const float* in, int count, double* scores) const {
+  for (int c = 0; c < count; ++c) scores[c] = correlateMono(in + c, weightedReference);
+}
+
+int OverlapStretcher::fullSearchWith(const float* in, bool stereo) {
+  // Scored a run at a time, so that the vector forms can score several
+  // candidates in one pass; the choice is made in offset order as before.
+  constexpr int kRun = 128;
+  double scores[kRun];
+  const int channels = stereo ? 2 : 1;
   double best = -2147483648.0;
   int chosen = 0;
-  for (int offset = 0; offset < seekFrames; ++offset) {
-    const double score = correlateStereo(in + 2 * offset, weightedReference);
-    if (score > best) {
-      best = score;
-      chosen = offset;
+  for (int offset = 0; offset < seekFrames; offset += kRun) {
+    const int count = seekFrames - offset < kRun ? seekFrames - offset : kRun;
+    const float* at = in + channels * offset;
+    if (stereo) {
+      scoreStereoCandidates(at, count, scores);
+    } else {
+      scoreMonoCandidates(at, count, scores);
+    }
+    for (int c = 0; c < count; ++c) {
+      if (scores[c] > best) {
+        best = scores[c];
+        chosen = offset + c;
+      }
     }
   }
+  return chosen;
+}
+
+int OverlapStretcher::findBestOffsetStereo(const float* in) {
+  prepareReferenceStereo();
+  const int chosen = fullSearchWith(in, true);
   finishSearch();
   return chosen;
 }
 
 int OverlapStretcher::findBestOffsetMono(const float* in) {
   prepareReferenceMono();
-  double best = -2147483648.0;
-  int chosen = 0;
-  for (int offset = 0; offset < seekFrames; ++offset) {
-    const double score = correlateMono(in + offset, weightedReference);
-    if (score > best) {
-      best = score;
-      chosen = offset;
-    }
-  }
+  const int chosen = fullSearchWith(in, false);
   finishSearch();
   return chosen;
 }

@@ -62,6 +62,10 @@ class OverlapStretcher : public PipeStage {
   virtual int findBestOffsetMonoQuick(const float* in);
   virtual void crossfadeStereo(float* out, const float* in) const;
   virtual void crossfadeMono(float* out, const float* in) const;
+  // Scores the candidates at in, in + channels, ... (count of them) into
+  // scores, each exactly as correlateStereo or correlateMono would.
+  virtual void scoreStereoCandidates(const float* in, int count, double* scores) const;
+  virtual void scoreMonoCandidates(const float* in, int count, double* scores) const;
 
   int channelCount = 2;
   int inputNeeded = 0;
@@ -91,6 +95,7 @@ class OverlapStretcher : public PipeStage {
   void prepareReferenceStereo();
   void prepareReferenceMono();
   int quickSearchWith(const float* in, bool stereo);
+  int fullSearchWith(const float* in, bool stereo);
   void processFrames();
 };
 

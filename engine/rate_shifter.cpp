@@ -3,6 +3,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/extensions.h"
+#include "engine/global_new.h"
+#include "engine/rate_shifter_sse.h"
+
 namespace pitchengine {
 
 void RateShifter::operator delete(void* memory) { ::operator delete(memory); }
@@ -11,15 +15,7 @@ void* RateShifter::operator new(std::size_t) {
   throw std::runtime_error("RateShifter: create instances through newInstance, not a plain new-expression");
 }
 
-RateShifter* RateShifter::newInstance() {
-  void* memory = ::operator new(sizeof(RateShifterFloat));
-  try {
-    return ::new (memory) RateShifterFloat();
-  } catch (...) {
-    ::operator delete(memory);
-    throw;
-  }
-}
+RateShifter* RateShifter::newInstance() { return newFromGlobalAllocator<RateShifterFloat>(); }
 
 RateShifter::RateShifter() : PipeStage(nullptr), pendingFifo(2), scratchFifo(2), outputFifo(2) {
   outputPipe = &outputFifo;
@@ -97,7 +93,7 @@ void RateShifter::processFrames(const float* source, uint32_t count) {
 
 }  // namespace pitchengine
 
-RateShifterFloat::RateShifterFloat() {
+RateShifterFloat::RateShifterFloat() : runs(pitchengine::kernelForm() != pitchengine::KernelForm::Plain) {
   phase = 0.0f;
   previousLeft = 0.0f;
   previousRight = 0.0f;
@@ -111,6 +107,44 @@ void RateShifterFloat::resetInterpolation() {
   previousRight = 0.0f;
 }
 
+namespace {
+
+// The interpolation's main loop one output at a time (the plain form):
+// from the first source frame on, with `phase` as the first outputs left it.
+uint32_t stepStereo(float* destination, const float* source, uint32_t frames, float rate, float& phase) {
+  uint32_t i = 0;
+  uint32_t used = 0;
+  for (;;) {
+    while (phase > 1.0f) {
+      phase -= 1.0f;
+      ++used;
+      if (used >= frames - 1) return i;
+    }
+    const float* a = source + 2 * used;
+    destination[2 * i] = (1.0f - phase) * a[0] + phase * a[2];
+    destination[2 * i + 1] = (1.0f - phase) * a[1] + phase * a[3];
+    ++i;
+    phase += rate;
+  }
+}
+
+uint32_t stepMono(float* destination, const float* source, uint32_t frames, float rate, float& phase) {
+  uint32_t i = 0;
+  uint32_t used = 0;
+  for (;;) {
+    while (phase > 1.0f) {
+      phase -= 1.0f;
+      ++used;
+      if (used >= frames - 1) return i;
+    }
+    destination[i] = (1.0f - phase) * source[used] + phase * source[used + 1];
+    ++i;
+    phase += rate;
+  }
+}
+
+}  // namespace
+
 uint32_t RateShifterFloat::interpolateStereo(float* destination, const float* source, uint32_t frames) {
   if (frames == 0) return 0;
   uint32_t i = 0;
@@ -122,24 +156,8 @@ uint32_t RateShifterFloat::interpolateStereo(float* destination, const float* so
   }
   phase -= 1.0f;
   if (frames != 1) {
-    uint32_t used = 0;
-    for (;;) {
-      bool done = false;
-      while (phase > 1.0f) {
-        phase -= 1.0f;
-        ++used;
-        if (used >= frames - 1) {
-          done = true;
-          break;
-        }
-      }
-      if (done) break;
-      const float* a = source + 2 * used;
-      destination[2 * i] = (1.0f - phase) * a[0] + phase * a[2];
-      destination[2 * i + 1] = (1.0f - phase) * a[1] + phase * a[3];
-      ++i;
-      phase += rate;
-    }
+    float* rest = destination + 2 * i;
+    i += runs ? pitchengine::interpolateStereoRuns(rest, source, frames, rate, phase) : stepStereo(rest, source, frames, rate, phase);
   }
   previousLeft = source[2 * (frames - 1)];
   previousRight = source[2 * (frames - 1) + 1];
@@ -156,22 +174,8 @@ uint32_t RateShifterFloat::interpolateMono(float* destination, const float* sour
   }
   phase -= 1.0f;
   if (frames != 1) {
-    uint32_t used = 0;
-    for (;;) {
-      bool done = false;
-      while (phase > 1.0f) {
-        phase -= 1.0f;
-        ++used;
-        if (used >= frames - 1) {
-          done = true;
-          break;
-        }
-      }
-      if (done) break;
-      destination[i] = (1.0f - phase) * source[used] + phase * source[used + 1];
-      ++i;
-      phase += rate;
-    }
+    float* rest = destination + i;
+    i += runs ? pitchengine::interpolateMonoRuns(rest, source, frames, rate, phase) : stepMono(rest, source, frames, rate, phase);
   }
   previousLeft = source[frames - 1];
   return i;

@@ -71,4 +71,6 @@ class RateShifterFloat : public pitchengine::RateShifter {
   float phase = 0.0f;
   float previousLeft = 0.0f;
   float previousRight = 0.0f;
+  // The main loop planned in runs (vector forms) or one output at a time.
+  const bool runs;
 };
