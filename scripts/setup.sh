@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the renderer need on a fresh Debian machine.
 set -euo pipefail
+# librubberband-dev: the engine benchmark's side-by-side peer, linked into
+# bench/engine_bench only.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
-          libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev libsndfile1-dev libstb-dev locales)
+          libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev libsndfile1-dev libstb-dev locales
+          librubberband-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
