@@ -70,16 +70,12 @@ PITCHENGINE_AVX2 void OverlapStretcherAVX2::scoreStereoCandidates(const float* i
   // Aligned candidates are every second one from the first aligned one; the
   // SSE form scores what is left after the wide passes, and everything when
   // `in` is not 8-aligned (then no candidate is aligned).
+  for (int u = 0; u < count; ++u) scores[u] = kUnalignedScore;
   const auto address = reinterpret_cast<uintptr_t>(in);
   int c = 0;
-  if (address % 8 == 0 && count > 0) {
-    if (address % 16 != 0) {
-      scores[0] = kUnalignedScore;
-      c = 1;
-    }
-    for (; c + 30 < count; c += 32) {
+  if (address % 8 == 0) {
+    for (c = address % 16 == 0 ? 0 : 1; c + 30 < count; c += 32) {
       scoreSixteenStereo(in + 2 * c, weightedReference, 2 * overlapLength, scores + c);
-      for (int u = 1; u < 32; u += 2) scores[c + u] = kUnalignedScore;
     }
   }
   OverlapStretcherSSE::scoreStereoCandidates(in + 2 * c, count - c, scores + c);

@@ -13,10 +13,11 @@
 #include "engine/tessel_pitch.h"
 #include "test_signal.h"
 
-// Pins the engine's exact output. Each sequence keeps its ratio on one side
-// of unison throughout (at or below 1, or above 1), with changes on that
-// side; a kernel or pipeline change that moves a single bit of any of them
-// shows up here. Set TESSEL_PRINT_DIGESTS=1 to print the current values.
+// Pins the engine's exact output under every kernel form the processor runs.
+// Each sequence keeps its ratio on one side of unison throughout (at or below
+// 1, or above 1), with changes on that side; a kernel or pipeline change that
+// moves a single bit of any of them shows up here. Set TESSEL_PRINT_DIGESTS=1
+// to print the current values.
 
 namespace pitchengine {
 namespace {
@@ -40,8 +41,8 @@ struct DigestCase {
   uint32_t blocks;
   std::vector<RatioChange> ratios;  // the first applies before block 0
   std::vector<Setting> settings;
-  uint64_t digest;         // with every extension the engine may use
-  uint64_t digestPlain;    // with the vector forms masked off
+  uint64_t digest;         // with any vector form (SSE, AVX2)
+  uint64_t digestPlain;    // with the plain form (the SSE bit masked)
 };
 
 void PrintTo(const DigestCase& c, std::ostream* os) { *os << c.name; }
@@ -113,21 +114,22 @@ const DigestCase kCases[] = {
     {"filter_off_22k", 22050, 2, 480, false, 200, {{0, 0.7f}}, {{0, 0}}, 0xc2b18dba5109b538ull, 0x8bea07924999e8f4ull},
 };
 
-class EngineDigest : public ::testing::TestWithParam<DigestCase> {
- protected:
-  void TearDown() override { maskExtensions(0); }
-};
+class EngineDigest : public ::testing::TestWithParam<DigestCase> {};
 
+// Every vector form gives the SSE form's digest; the plain form its own.
 TEST_P(EngineDigest, OutputIsUnchanged) {
   const DigestCase& c = GetParam();
-  const uint64_t vector = run(c);
-  maskExtensions(kExtensionSse);
-  const uint64_t plain = run(c);
-  maskExtensions(0);
-  if (std::getenv("TESSEL_PRINT_DIGESTS") != nullptr)
-    std::printf("%s 0x%016" PRIx64 "ull 0x%016" PRIx64 "ull\n", c.name, vector, plain);
-  EXPECT_EQ(vector, c.digest) << c.name;
-  EXPECT_EQ(plain, c.digestPlain) << c.name;
+  for (const KernelForm form : enginetest::kAllForms) {
+    if (!enginetest::runsHere(form)) continue;
+    uint64_t digest = 0;
+    {
+      enginetest::ScopedKernelForm scoped(form);
+      digest = run(c);
+    }
+    if (std::getenv("TESSEL_PRINT_DIGESTS") != nullptr)
+      std::printf("%s %s 0x%016" PRIx64 "ull\n", c.name, enginetest::formName(form), digest);
+    EXPECT_EQ(digest, form == KernelForm::Plain ? c.digestPlain : c.digest) << c.name << " " << enginetest::formName(form);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, EngineDigest, ::testing::ValuesIn(kCases),

@@ -18,13 +18,13 @@ namespace {
 using enginetest::AlignedBuffer;
 using enginetest::Lcg;
 
-// A stretcher with room for a few seconds of input.
-std::unique_ptr<OverlapStretcher> makeStretcher(bool sse) {
-  if (!sse) maskExtensions(kExtensionSse);
+// A stretcher with room for a few seconds of input, of the engine's own
+// form unless one is given.
+std::unique_ptr<OverlapStretcher> makeStretcher(KernelForm form = kernelForm()) {
+  enginetest::ScopedKernelForm scoped(form);
   setFifoCapacity(1u << 18);
   std::unique_ptr<OverlapStretcher> s(OverlapStretcher::newInstance());
   setFifoCapacity(32);
-  maskExtensions(0);
   return s;
 }
 
@@ -39,15 +39,15 @@ class BaseProbe : public OverlapStretcher {
 };
 
 TEST(EngineStretch, FactoryFollowsTheExtensionMask) {
-  auto sse = makeStretcher(true);
-  auto base = makeStretcher(false);
+  auto sse = makeStretcher(KernelForm::Sse);
+  auto base = makeStretcher(KernelForm::Plain);
   EXPECT_NE(dynamic_cast<OverlapStretcherSSE*>(sse.get()), nullptr);
   EXPECT_EQ(dynamic_cast<OverlapStretcherSSE*>(base.get()), nullptr);
   EXPECT_THROW((void)new OverlapStretcher(), std::runtime_error);
 }
 
 TEST(EngineStretch, ConstructedForCdRateAtTempoOne) {
-  auto s = makeStretcher(true);
+  auto s = makeStretcher();
   EXPECT_EQ(s->getOverlapLength(), 352);
   EXPECT_EQ(s->getSequenceFrames(), 4410);
   EXPECT_EQ(s->getSeekFrames(), 970);
@@ -75,7 +75,7 @@ class EngineStretchOverlap : public ::testing::TestWithParam<OverlapCase> {};
 
 TEST_P(EngineStretchOverlap, RoundsToMultipleOfEightAtLeastSixteen) {
   const OverlapCase c = GetParam();
-  auto s = makeStretcher(true);
+  auto s = makeStretcher();
   s->setParameters(c.sampleRate, 0, 0, c.overlapMs);
   EXPECT_EQ(s->getOverlapLength(), c.frames);
 }
@@ -98,7 +98,7 @@ class EngineStretchTiming : public ::testing::TestWithParam<TimingCase> {};
 
 TEST_P(EngineStretchTiming, AutomaticLengthsFollowTempo) {
   const TimingCase c = GetParam();
-  auto s = makeStretcher(true);
+  auto s = makeStretcher();
   s->setTempo(c.tempo);
   EXPECT_EQ(s->getSequenceFrames(), 44100 * c.sequenceMs / 1000);
   EXPECT_EQ(s->getSeekFrames(), 44100 * c.seekMs / 1000);
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Tempi, EngineStretchTiming,
                                            TimingCase{4.0f, 50, 15}));
 
 TEST(EngineStretch, FixedSequenceNoLongerFollowsTempo) {
-  auto s = makeStretcher(true);
+  auto s = makeStretcher();
   s->setParameters(0, 40, 0, 0);
   s->setTempo(2.0f);
   EXPECT_EQ(s->getSequenceFrames(), 44100 * 40 / 1000);
@@ -129,7 +129,7 @@ TEST(EngineStretch, FixedSequenceNoLongerFollowsTempo) {
 }
 
 TEST(EngineStretch, FirstOutputAfterOverlapPlusInputNeeded) {
-  auto s = makeStretcher(true);
+  auto s = makeStretcher();
   const std::vector<float> in = testhost::sine(440.0, 44100.0, 5732, 2);
   s->putFrames(in.data(), 351);
   EXPECT_EQ(s->isTailFilled(), 0);
@@ -145,7 +145,7 @@ TEST(EngineStretch, FirstOutputAfterOverlapPlusInputNeeded) {
 }
 
 TEST(EngineStretch, ClearingTheTailUnprimes) {
-  auto s = makeStretcher(true);
+  auto s = makeStretcher();
   const std::vector<float> in = testhost::sine(440.0, 44100.0, 400, 2);
   s->putFrames(in.data(), 400);
   ASSERT_EQ(s->isTailFilled(), 1);
@@ -167,7 +167,7 @@ class EngineStretchSkip : public ::testing::TestWithParam<SkipCase> {};
 
 TEST_P(EngineStretchSkip, FractionalAdvanceCarriesAcrossSteps) {
   const SkipCase& c = GetParam();
-  auto s = makeStretcher(true);
+  auto s = makeStretcher();
   s->setParameters(44100, 100, 0, 8);
   s->setTempo(c.tempo);
   ASSERT_EQ(s->getSkipPerStep(), c.skipPerStep);
@@ -213,28 +213,32 @@ AlignedBuffer primedInput(OverlapStretcher& s, int shift, int frames) {
   return in;
 }
 
-class EngineStretchSearch : public ::testing::TestWithParam<bool> {};
+class EngineStretchSearch : public ::testing::TestWithParam<KernelForm> {};
 
 TEST_P(EngineStretchSearch, EqualScoresKeepTheSmallestOffset) {
+  if (!enginetest::runsHere(GetParam())) GTEST_SKIP() << "the processor does not run this form";
   auto s = makeStretcher(GetParam());
   // Matches at offsets 38, 138, 238, ... all score exactly the same.
   AlignedBuffer in = primedInput(*s, 62, 970 + 352);
   EXPECT_EQ(s->findBestOffset(in.data()), 38);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, EngineStretchSearch, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Sse" : "Base"; });
+INSTANTIATE_TEST_SUITE_P(Forms, EngineStretchSearch, ::testing::ValuesIn(enginetest::kAllForms),
+                         [](const auto& info) { return enginetest::formName(info.param); });
 
 TEST(EngineStretch, SseNeverChoosesAnUnalignedCandidate) {
-  auto sse = makeStretcher(true);
-  auto base = makeStretcher(false);
+  auto base = makeStretcher(KernelForm::Plain);
   // The true match lies at odd offsets, which are unaligned in stereo.
-  AlignedBuffer a = primedInput(*sse, 63, 970 + 352);
   AlignedBuffer b = primedInput(*base, 63, 970 + 352);
   EXPECT_EQ(base->findBestOffset(b.data()), 37);
-  const int chosen = sse->findBestOffset(a.data());
-  EXPECT_EQ(chosen % 2, 0);
-  EXPECT_TRUE(chosen == 36 || chosen == 38) << chosen;
+  for (const KernelForm form : enginetest::kVectorForms) {
+    if (!enginetest::runsHere(form)) continue;
+    auto sse = makeStretcher(form);
+    AlignedBuffer a = primedInput(*sse, 63, 970 + 352);
+    const int chosen = sse->findBestOffset(a.data());
+    EXPECT_EQ(chosen % 2, 0) << enginetest::formName(form);
+    EXPECT_TRUE(chosen == 36 || chosen == 38) << chosen << " " << enginetest::formName(form);
+  }
 
   SseProbe probe;
   BaseProbe reference;
@@ -252,8 +256,9 @@ TEST(EngineStretch, SseNeverChoosesAnUnalignedCandidate) {
 }
 
 TEST(EngineStretch, MonoStretchProducesInverseTempoLength) {
-  for (bool sse : {true, false}) {
-    auto s = makeStretcher(sse);
+  for (const KernelForm form : enginetest::kAllForms) {
+    if (!enginetest::runsHere(form)) continue;
+    auto s = makeStretcher(form);
     s->setChannels(1);
     s->setTempo(0.8f);
     const std::vector<float> in = testhost::sine(220.0, 44100.0, 44100 * 3, 1);
@@ -262,7 +267,7 @@ TEST(EngineStretch, MonoStretchProducesInverseTempoLength) {
     }
     const double produced = s->availableFrames();
     const double expected = (44100.0 * 3 - s->getInputFifo().availableFrames() - 352) / 0.8;
-    EXPECT_NEAR(produced, expected, 400.0) << sse;
+    EXPECT_NEAR(produced, expected, 400.0) << enginetest::formName(form);
   }
 }
 
@@ -281,7 +286,7 @@ class EngineStretchShortSequence : public ::testing::TestWithParam<ShortSequence
 
 TEST_P(EngineStretchShortSequence, StaysInsideInputAndKeepsLength) {
   const ShortSequenceCase c = GetParam();
-  auto s = makeStretcher(true);
+  auto s = makeStretcher();
   s->setChannels(c.channels);
   s->setParameters(c.sampleRate, c.sequenceMs, 0, c.overlapMs);
   s->setTempo(0.75f);
@@ -321,7 +326,7 @@ class EngineStretchQuick : public ::testing::TestWithParam<QuickCase> {};
 
 TEST_P(EngineStretchQuick, ResultStaysInsideTheSeekWindow) {
   const QuickCase c = GetParam();
-  auto s = makeStretcher(true);
+  auto s = makeStretcher();
   s->setChannels(c.channels);
   s->setParameters(c.sampleRate, 0, c.seekMs, 8);
   s->enableQuickSearch(1);

@@ -8,7 +8,44 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/extensions.h"
+
 namespace enginetest {
+
+using pitchengine::KernelForm;
+
+// Stages built while in scope get one kernel form (Plain masks the SSE bit).
+class ScopedKernelForm {
+ public:
+  explicit ScopedKernelForm(KernelForm form) {
+    pitchengine::limitKernelForm(form);
+    pitchengine::maskExtensions(form == KernelForm::Plain ? pitchengine::kExtensionSse : 0);
+  }
+  ~ScopedKernelForm() {
+    pitchengine::maskExtensions(0);
+    pitchengine::limitKernelForm(KernelForm::Avx2);
+  }
+  ScopedKernelForm(const ScopedKernelForm&) = delete;
+  ScopedKernelForm& operator=(const ScopedKernelForm&) = delete;
+};
+
+inline constexpr KernelForm kAllForms[] = {KernelForm::Plain, KernelForm::Sse, KernelForm::Avx2};
+// The vector forms, which all give the SSE form's output.
+inline constexpr KernelForm kVectorForms[] = {KernelForm::Sse, KernelForm::Avx2};
+
+inline bool runsHere(KernelForm form) { return form != KernelForm::Avx2 || pitchengine::processorHasAvx2(); }
+
+inline const char* formName(KernelForm form) {
+  switch (form) {
+    case KernelForm::Plain:
+      return "Plain";
+    case KernelForm::Sse:
+      return "Sse";
+    case KernelForm::Avx2:
+      return "Avx2";
+  }
+  return "?";
+}
 
 // A float buffer whose first element sits on a 16-byte boundary.
 class AlignedBuffer {
