@@ -21,15 +21,16 @@ struct Run {
 uint32_t planRun(float& phase, uint32_t& used, float rate, uint32_t frames, Run& run, bool& done) {
   const uint32_t last = frames - 1;
   uint32_t n = 0;
-  // For rates in [0.5, 2] and phases in (0, 3] at the top, the loop removes
+  // For rates in [0.5, 2] and phases at the top in (0, 3] (in (0, 2] below
+  // rate 1, where the loop never removes two frames), the loop removes
   // m = (phase > 1) + (phase > 2) whole frames before an output, and every
   // phase - 1 and phase - 2 is exact. The output's phase is then phase - m,
   // and the next top phase (phase - m) + rate, rounded once, which is phase +
   // (rate - m), since rate - 1 and (for rates of at least 1) rate - 2 are
-  // exact too. The choice of m is a branch the processor predicts well
-  // (the pattern repeats with the rate), which leaves one addition a frame
-  // on the chain from phase to phase.
-  if (rate >= 0.5f && rate <= 2.0f && phase > 0.0f && phase <= 3.0f) {
+  // exact too; it stays in the same range. The choice of m is a branch the
+  // processor predicts well (the pattern repeats with the rate), which
+  // leaves one addition a frame on the chain from phase to phase.
+  if (rate >= 0.5f && rate <= 2.0f && phase > 0.0f && phase <= (rate >= 1.0f ? 3.0f : 2.0f)) {
     const float step0 = rate;
     const float step1 = rate - 1.0f;
     const float step2 = rate >= 1.0f ? rate - 2.0f : step1;

@@ -305,7 +305,7 @@ TEST_P(EngineKernelForm, InterpolationAsTheOneFrameLoop) {
     vector.reset(RateShifter::newInstance());
   }
   constexpr float kRates[] = {0.5f, 0.6674199f, 0.8908987f, 0.97f, 1.0f, 1.0594631f, 1.3348398f, 1.9f, 2.0f,
-                              0.3f, 2.5f, 0.50000006f, 1.9999999f};
+                              0.3f, 2.5f, 3.5f, 0.50000006f, 1.9999999f};
   constexpr uint32_t kFrames[] = {1, 2, 3, 4, 5, 7, 33, 255, 256, 257, 600, 1500};
   Lcg rng(23);
   for (int channels : {2, 1}) {
