@@ -57,6 +57,10 @@ class EngineKernelForm : public ::testing::TestWithParam<KernelForm> {
   }
 };
 
+// The vector forms only: where the plain form has no counterpart or is the
+// reference.
+class EngineVectorForm : public EngineKernelForm {};
+
 std::string formLabel(const ::testing::TestParamInfo<KernelForm>& info) { return formName(info.param); }
 
 TEST(EngineKernels, FormsFollowTheMaskAndTheCap) {
@@ -195,8 +199,7 @@ TEST_P(EngineKernelForm, EveryScoreAsDefined) {
 
 // Unaligned stereo candidates score -1e50 and are passed over: with the
 // input 4 bytes off every candidate is unaligned, so the search stays at 0.
-TEST_P(EngineKernelForm, SearchPassesOverUnalignedCandidates) {
-  if (GetParam() == KernelForm::Plain) GTEST_SKIP() << "the plain form has no alignment rule";
+TEST_P(EngineVectorForm, SearchPassesOverUnalignedCandidates) {
   ScopedKernelForm scoped(GetParam());
   setFifoCapacity(1u << 14);
   std::unique_ptr<OverlapStretcher> s(OverlapStretcher::newInstance());
@@ -291,9 +294,8 @@ TEST_P(EngineKernelForm, EveryFilteredSampleAsDefined) {
 // The vector forms plan the interpolation's phases in runs; the plain form
 // steps one output at a time. Calls of every size at rates inside and outside
 // the planned range, changing between calls as the phase carries over.
-TEST_P(EngineKernelForm, InterpolationAsTheOneFrameLoop) {
+TEST_P(EngineVectorForm, InterpolationAsTheOneFrameLoop) {
   const KernelForm form = GetParam();
-  if (form == KernelForm::Plain) GTEST_SKIP() << "the plain form is the reference";
   std::unique_ptr<RateShifter> plain;
   {
     ScopedKernelForm scoped(KernelForm::Plain);
@@ -336,6 +338,7 @@ TEST_P(EngineKernelForm, InterpolationAsTheOneFrameLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EngineKernelForm, ::testing::ValuesIn(kAllForms), formLabel);
+INSTANTIATE_TEST_SUITE_P(Forms, EngineVectorForm, ::testing::ValuesIn(enginetest::kVectorForms), formLabel);
 
 }  // namespace
 }  // namespace pitchengine
