@@ -111,7 +111,8 @@ namespace {
 
 // The interpolation's main loop one output at a time (the plain form):
 // from the first source frame on, with `phase` as the first outputs left it.
-uint32_t stepStereo(float* destination, const float* source, uint32_t frames, float rate, float& phase) {
+template <uint32_t Channels>
+uint32_t step(float* destination, const float* source, uint32_t frames, float rate, float& phase) {
   uint32_t i = 0;
   uint32_t used = 0;
   for (;;) {
@@ -120,24 +121,10 @@ uint32_t stepStereo(float* destination, const float* source, uint32_t frames, fl
       ++used;
       if (used >= frames - 1) return i;
     }
-    const float* a = source + 2 * used;
-    destination[2 * i] = (1.0f - phase) * a[0] + phase * a[2];
-    destination[2 * i + 1] = (1.0f - phase) * a[1] + phase * a[3];
-    ++i;
-    phase += rate;
-  }
-}
-
-uint32_t stepMono(float* destination, const float* source, uint32_t frames, float rate, float& phase) {
-  uint32_t i = 0;
-  uint32_t used = 0;
-  for (;;) {
-    while (phase > 1.0f) {
-      phase -= 1.0f;
-      ++used;
-      if (used >= frames - 1) return i;
+    const float* a = source + Channels * used;
+    for (uint32_t c = 0; c < Channels; ++c) {
+      destination[Channels * i + c] = (1.0f - phase) * a[c] + phase * a[Channels + c];
     }
-    destination[i] = (1.0f - phase) * source[used] + phase * source[used + 1];
     ++i;
     phase += rate;
   }
@@ -157,7 +144,8 @@ uint32_t RateShifterFloat::interpolateStereo(float* destination, const float* so
   phase -= 1.0f;
   if (frames != 1) {
     float* rest = destination + 2 * i;
-    i += runs ? pitchengine::interpolateStereoRuns(rest, source, frames, rate, phase) : stepStereo(rest, source, frames, rate, phase);
+    i += runs ? pitchengine::interpolateStereoRuns(rest, source, frames, rate, phase)
+              : step<2>(rest, source, frames, rate, phase);
   }
   previousLeft = source[2 * (frames - 1)];
   previousRight = source[2 * (frames - 1) + 1];
@@ -175,7 +163,8 @@ uint32_t RateShifterFloat::interpolateMono(float* destination, const float* sour
   phase -= 1.0f;
   if (frames != 1) {
     float* rest = destination + i;
-    i += runs ? pitchengine::interpolateMonoRuns(rest, source, frames, rate, phase) : stepMono(rest, source, frames, rate, phase);
+    i += runs ? pitchengine::interpolateMonoRuns(rest, source, frames, rate, phase)
+              : step<1>(rest, source, frames, rate, phase);
   }
   previousLeft = source[frames - 1];
   return i;

@@ -136,32 +136,32 @@ void mixMono(float* destination, const float* source, const Run& run, uint32_t c
   }
 }
 
-}  // namespace
-
-uint32_t interpolateStereoRuns(float* destination, const float* source, uint32_t frames, float rate, float& phase) {
+template <uint32_t Channels>
+uint32_t interpolateRuns(float* destination, const float* source, uint32_t frames, float rate, float& phase) {
   Run run;
   uint32_t used = 0;
   uint32_t written = 0;
   bool done = false;
   while (!done) {
     const uint32_t n = planRun(phase, used, rate, frames, run, done);
-    mixStereo(destination + 2 * written, source, run, n);
+    if constexpr (Channels == 2) {
+      mixStereo(destination + 2 * written, source, run, n);
+    } else {
+      mixMono(destination + written, source, run, n);
+    }
     written += n;
   }
   return written;
 }
 
+}  // namespace
+
+uint32_t interpolateStereoRuns(float* destination, const float* source, uint32_t frames, float rate, float& phase) {
+  return interpolateRuns<2>(destination, source, frames, rate, phase);
+}
+
 uint32_t interpolateMonoRuns(float* destination, const float* source, uint32_t frames, float rate, float& phase) {
-  Run run;
-  uint32_t used = 0;
-  uint32_t written = 0;
-  bool done = false;
-  while (!done) {
-    const uint32_t n = planRun(phase, used, rate, frames, run, done);
-    mixMono(destination + written, source, run, n);
-    written += n;
-  }
-  return written;
+  return interpolateRuns<1>(destination, source, frames, rate, phase);
 }
 
 }  // namespace pitchengine

@@ -128,7 +128,8 @@ TEST_P(EngineDigest, OutputIsUnchanged) {
     }
     if (std::getenv("TESSEL_PRINT_DIGESTS") != nullptr)
       std::printf("%s %s 0x%016" PRIx64 "ull\n", c.name, enginetest::formName(form), digest);
-    EXPECT_EQ(digest, form == KernelForm::Plain ? c.digestPlain : c.digest) << c.name << " " << enginetest::formName(form);
+    EXPECT_EQ(digest, form == KernelForm::Plain ? c.digestPlain : c.digest)
+        << c.name << " " << enginetest::formName(form);
   }
 }
 
