@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "tessel/base/log.h"
+
 namespace tessel {
 
 // Writes "tessel: panic in <label>: <what>\n<stack trace>\n" to stderr.
@@ -31,6 +33,20 @@ void ContainVoid(std::string_view label, F&& fn) noexcept {
         ReportPanic(label, e.what());
     } catch (...) {
         ReportPanic(label, "unknown exception");
+    }
+}
+
+// Runs fn; an exception escaping it becomes one module-log line,
+// "<label>: <what>". For platform callbacks (AppKit methods, run-loop
+// timers), which must return normally.
+template <typename F>
+void ContainToLog(std::string_view label, F&& fn) noexcept {
+    try {
+        std::forward<F>(fn)();
+    } catch (const std::exception& e) {
+        Logf("{}: {}", label, e.what());
+    } catch (...) {
+        Logf("{}: {}", label, "unknown exception");
     }
 }
 
