@@ -8,6 +8,7 @@
 
 #include "tessel/base/io.h"
 #include "tessel/bridge/component_registry.h"
+#include "tessel/bridge/editor.h"
 #include "tessel/bridge/host_notifications.h"
 #include "tessel/bridge/programs.h"
 #include "tessel/bus/configuration.h"
@@ -269,8 +270,7 @@ Status componentImpl::SetParamNormalized(uint32_t id, double value) {
 
 bool componentImpl::CreateViewAllowed() {
     observe("IEditController.createView");
-    // The view bridge comes with the editor; until then no processor has one.
-    return false;
+    return dynamic_cast<EditorProvider*>(core.processor.get()) != nullptr;
 }
 
 // IUnitInfo.

@@ -56,7 +56,7 @@ public:
     double PlainParamToNormalized(uint32_t id, double plain);
     double GetParamNormalized(uint32_t id);
     Status SetParamNormalized(uint32_t id, double value);
-    // Reports createView; true when the processor can make an editor.
+    // Reports createView; true when the processor offers EditorProvider.
     bool CreateViewAllowed();
 
     // IUnitInfo over the factory programs; tresult as the host sees it.

@@ -11,6 +11,7 @@
 #include "tessel/bridge/component_registry.h"
 #include "tessel/bridge/host_notifications.h"
 #include "tessel/bridge/host_transport.h"
+#include "tessel/bridge/view_object.h"
 #include "tessel/vst3/constants.h"
 #include "tessel/vst3/iids.h"
 
@@ -295,9 +296,9 @@ tresult controller_setComponentHandler(void* self, IComponentHandler* handler) {
 IPlugView* controller_createView(void* self, FIDString name) {
     if (name == nullptr || std::strcmp(name, kEditorViewType) != 0) return nullptr;
     return entry(fromFace<EC>(self)->id, "IEditController.createView", static_cast<IPlugView*>(nullptr),
-                 static_cast<IPlugView*>(nullptr), [](componentImpl& c, componentWrapper&) -> IPlugView* {
-                     c.CreateViewAllowed();
-                     return nullptr;
+                 static_cast<IPlugView*>(nullptr), [&](componentImpl& c, componentWrapper& w) -> IPlugView* {
+                     if (!c.CreateViewAllowed()) return nullptr;
+                     return createView(w, static_cast<IEditController*>(self));
                  });
 }
 
