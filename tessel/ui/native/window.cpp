@@ -25,10 +25,7 @@ void Window::Close() {
     if (backend) backend->close();
 }
 
-Status Window::present(const pixfmt::RGBAImage& image, pixfmt::Rect dirty) {
-    if (isClosed) return ErrClosed;
-    return backend->present(image, dirty);
-}
+Status Window::present(const pixfmt::RGBAImage& image, pixfmt::Rect dirty) { return backend->present(image, dirty); }
 
 void Window::focus() {
     if (!isClosed) backend->focus();

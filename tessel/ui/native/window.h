@@ -27,7 +27,6 @@ inline const Error ErrInvalidParent("native: invalid parent or size");
 inline const Error ErrUnsupported("native: unsupported");
 inline const Error ErrWrongThread("native: not on the UI thread");
 inline const Error ErrParentGone("native: parent window is gone");
-inline const Error ErrClosed("native: window closed");
 
 class Window;
 
@@ -80,7 +79,8 @@ public:
     void Close();
     bool closed() const { return isClosed; }
 
-    // [main] ErrClosed once closed.
+    // [main] Shows image, of which dirty changed; ErrParentGone once
+    // closed.
     Status present(const pixfmt::RGBAImage& image, pixfmt::Rect dirty);
     void focus();                  // [main]
     void setInput(InputMask mask); // [main]
