@@ -24,6 +24,7 @@
 namespace testhost {
 
 struct EditorCall {
+    EditorCall(std::string m = {}, std::string p = {}) : method(std::move(m)), platform(std::move(p)) {}  // NOLINT
     std::string method;
     std::string platform;  // Attach, SupportsPlatform
     uintptr_t parent = 0;  // Attach
