@@ -14,6 +14,7 @@ using namespace tessel::vst3;
 
 timerHandler* handlerOf(void* self) { return static_cast<timerHandler*>(self); }
 
+// [any] Its own count, freed at 0.
 uint32 timer_addRef(void* self) { return handlerOf(self)->refs.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 uint32 timer_release(void* self) {
@@ -23,6 +24,7 @@ uint32 timer_release(void* self) {
     return left;
 }
 
+// [any] Itself for FUnknown and ITimerHandler.
 tresult timer_queryInterface(void* self, const char8* iid, void** obj) {
     if (obj == nullptr) return kInvalidArgument;
     *obj = nullptr;
@@ -33,7 +35,7 @@ tresult timer_queryInterface(void* self, const char8* iid, void** obj) {
     return kResultOk;
 }
 
-// [main]
+// [main] Runs the callback under the handle, unless stopped.
 void timer_onTimer(void* self) {
     timerHandler* t = handlerOf(self);
     const uintptr_t h = t->callback.load(std::memory_order_acquire);

@@ -92,6 +92,7 @@ tresult queryView(viewObject* o, const char8* iid, void** obj) {
 }
 
 tresult view_queryInterface(void* self, const char8* iid, void** obj) { return queryView(viewOf(self), iid, obj); }
+// [any] The view's own count; the thread that brings it to 0 destroys it.
 uint32 view_addRef(void* self) { return addRefView(viewOf(self)); }
 uint32 view_release(void* self) { return releaseView(viewOf(self)); }
 
@@ -212,6 +213,7 @@ tresult view_checkSizeConstraint(void* self, ViewRect* rect) {
     });
 }
 
+// [any] The view's count and answers, through the back reference.
 tresult scale_queryInterface(void* self, const char8* iid, void** obj) {
     return queryView(viewOfScale(self), iid, obj);
 }

@@ -554,6 +554,7 @@ void menuSelect(Id self, Sel, Id sender) {
     });
 }
 
+// The view class's methods. AppKit calls them on the main thread.
 struct method {
     const char* selector;
     mac::Imp imp;

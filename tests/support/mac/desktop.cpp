@@ -407,59 +407,34 @@ m::Imp Desktop::impOf(viewObj* v, const char* selector) {
     return nullptr;
 }
 
+m::Imp Desktop::implementation(m::Id view, const char* selector, bool noteUnhandled, m::Id arg) {
+    std::lock_guard lock(mu);
+    onMain(selector);
+    auto* v = as<viewObj>(view, selector);
+    if (v == nullptr) return nullptr;
+    m::Imp imp = impOf(v, selector);
+    if (imp == nullptr && noteUnhandled) v->received.push_back({selector, arg});
+    return imp;
+}
+
 void Desktop::send(m::Id view, const char* selector, m::Id arg) {
-    m::Imp imp = nullptr;
-    {
-        std::lock_guard lock(mu);
-        onMain(selector);
-        auto* v = as<viewObj>(view, selector);
-        if (v == nullptr) return;
-        imp = impOf(v, selector);
-        if (imp == nullptr) {
-            v->received.push_back({selector, arg});
-            return;
-        }
-    }
-    reinterpret_cast<void (*)(m::Id, m::Sel, m::Id)>(imp)(view, Selector(selector), arg);
+    if (m::Imp imp = implementation(view, selector, true, arg))
+        reinterpret_cast<void (*)(m::Id, m::Sel, m::Id)>(imp)(view, Selector(selector), arg);
 }
 
 void Desktop::send(m::Id view, const char* selector) {
-    m::Imp imp = nullptr;
-    {
-        std::lock_guard lock(mu);
-        onMain(selector);
-        auto* v = as<viewObj>(view, selector);
-        if (v == nullptr) return;
-        imp = impOf(v, selector);
-        if (imp == nullptr) return;
-    }
-    reinterpret_cast<void (*)(m::Id, m::Sel)>(imp)(view, Selector(selector));
+    if (m::Imp imp = implementation(view, selector, false, nullptr))
+        reinterpret_cast<void (*)(m::Id, m::Sel)>(imp)(view, Selector(selector));
 }
 
 bool Desktop::ask(m::Id view, const char* selector) {
-    m::Imp imp = nullptr;
-    {
-        std::lock_guard lock(mu);
-        onMain(selector);
-        auto* v = as<viewObj>(view, selector);
-        if (v == nullptr) return false;
-        imp = impOf(v, selector);
-        if (imp == nullptr) return false;
-    }
-    return reinterpret_cast<BOOL (*)(m::Id, m::Sel)>(imp)(view, Selector(selector)) != 0;
+    m::Imp imp = implementation(view, selector, false, nullptr);
+    return imp != nullptr && reinterpret_cast<BOOL (*)(m::Id, m::Sel)>(imp)(view, Selector(selector)) != 0;
 }
 
 bool Desktop::ask(m::Id view, const char* selector, m::Id arg) {
-    m::Imp imp = nullptr;
-    {
-        std::lock_guard lock(mu);
-        onMain(selector);
-        auto* v = as<viewObj>(view, selector);
-        if (v == nullptr) return false;
-        imp = impOf(v, selector);
-        if (imp == nullptr) return false;
-    }
-    return reinterpret_cast<BOOL (*)(m::Id, m::Sel, m::Id)>(imp)(view, Selector(selector), arg) != 0;
+    m::Imp imp = implementation(view, selector, false, nullptr);
+    return imp != nullptr && reinterpret_cast<BOOL (*)(m::Id, m::Sel, m::Id)>(imp)(view, Selector(selector), arg) != 0;
 }
 
 void Desktop::drawRect(m::Id view) {
@@ -606,75 +581,48 @@ void Desktop::failNext(Fail op) {
 
 // What happened.
 
+template <class R, class F>
+R Desktop::viewField(m::Id view, const char* op, F field) {
+    std::lock_guard lock(mu);
+    auto* v = as<viewObj>(view, op);
+    return v != nullptr ? R(field(*v)) : R();
+}
+
 std::vector<m::Id> Desktop::subviews(m::Id view) {
-    std::lock_guard lock(mu);
-    std::vector<m::Id> out;
-    if (auto* v = as<viewObj>(view, "subviews"))
-        for (viewObj* s : v->subviews) out.push_back(s);
-    return out;
+    return viewField<std::vector<m::Id>>(view, "subviews", [](viewObj& v) {
+        return std::vector<m::Id>(v.subviews.begin(), v.subviews.end());
+    });
 }
-
 m::Id Desktop::superviewOf(m::Id view) {
-    std::lock_guard lock(mu);
-    auto* v = as<viewObj>(view, "superviewOf");
-    return v != nullptr ? v->superview : nullptr;
+    return viewField<m::Id>(view, "superviewOf", [](viewObj& v) { return static_cast<m::Id>(v.superview); });
 }
-
-m::Rect Desktop::frameOf(m::Id view) {
-    std::lock_guard lock(mu);
-    auto* v = as<viewObj>(view, "frameOf");
-    return v != nullptr ? v->frame : m::Rect{};
-}
-
+m::Rect Desktop::frameOf(m::Id view) { return viewField<m::Rect>(view, "frameOf", [](viewObj& v) { return v.frame; }); }
 unsigned long Desktop::autoresizingOf(m::Id view) {
-    std::lock_guard lock(mu);
-    auto* v = as<viewObj>(view, "autoresizingOf");
-    return v != nullptr ? v->autoresizing : 0;
+    return viewField<unsigned long>(view, "autoresizingOf", [](viewObj& v) { return v.autoresizing; });
 }
-
 std::string Desktop::classOf(m::Id view) {
-    std::lock_guard lock(mu);
-    auto* v = as<viewObj>(view, "classOf");
-    return v != nullptr ? v->cls->name : std::string();
+    return viewField<std::string>(view, "classOf", [](viewObj& v) { return v.cls->name; });
 }
-
 std::vector<unsigned long> Desktop::trackingOptions(m::Id view) {
-    std::lock_guard lock(mu);
-    std::vector<unsigned long> out;
-    if (auto* v = as<viewObj>(view, "trackingOptions"))
-        for (object* t : v->tracking) out.push_back(static_cast<trackingObj*>(t)->options);
-    return out;
+    return viewField<std::vector<unsigned long>>(view, "trackingOptions", [](viewObj& v) {
+        std::vector<unsigned long> out;
+        for (object* t : v.tracking) out.push_back(static_cast<trackingObj*>(t)->options);
+        return out;
+    });
 }
-
 std::vector<std::string> Desktop::cursorRects(m::Id view) {
-    std::lock_guard lock(mu);
-    auto* v = as<viewObj>(view, "cursorRects");
-    return v != nullptr ? v->cursorRects : std::vector<std::string>{};
+    return viewField<std::vector<std::string>>(view, "cursorRects", [](viewObj& v) { return v.cursorRects; });
 }
-
 std::vector<std::string> Desktop::superCalls(m::Id view) {
-    std::lock_guard lock(mu);
-    auto* v = as<viewObj>(view, "superCalls");
-    return v != nullptr ? v->superCalls : std::vector<std::string>{};
+    return viewField<std::vector<std::string>>(view, "superCalls", [](viewObj& v) { return v.superCalls; });
 }
-
 std::vector<Received> Desktop::received(m::Id view) {
-    std::lock_guard lock(mu);
-    auto* v = as<viewObj>(view, "received");
-    return v != nullptr ? v->received : std::vector<Received>{};
+    return viewField<std::vector<Received>>(view, "received", [](viewObj& v) { return v.received; });
 }
-
 std::optional<Drawing> Desktop::lastDrawing(m::Id view) {
-    std::lock_guard lock(mu);
-    auto* v = as<viewObj>(view, "lastDrawing");
-    return v != nullptr ? v->drawing : std::nullopt;
+    return viewField<std::optional<Drawing>>(view, "lastDrawing", [](viewObj& v) { return v.drawing; });
 }
-
-int Desktop::displays(m::Id view) {
-    std::lock_guard lock(mu);
-    auto* v = as<viewObj>(view, "displays");
-    return v != nullptr ? v->displays : 0;
-}
+int Desktop::displays(m::Id view) { return viewField<int>(view, "displays", [](viewObj& v) { return v.displays; }); }
 
 m::Id Desktop::firstResponder(m::Id window) {
     std::lock_guard lock(mu);
@@ -779,28 +727,17 @@ std::vector<std::string> Desktop::problems() {
 
 // Services: loading and the runtime.
 
-Status Desktop::LoadTimer() {
+Status Desktop::load(Stage stage, const char* mainOnly) {
     std::lock_guard lock(mu);
-    ++loadCounts[Stage::Timer];
-    if (auto& f = loadFaults[Stage::Timer]) return *f;
+    if (mainOnly != nullptr) onMain(mainOnly);
+    ++loadCounts[stage];
+    if (auto& f = loadFaults[stage]) return *f;
     return OK();
 }
 
-Status Desktop::LoadContainer() {
-    std::lock_guard lock(mu);
-    onMain("LoadContainer");
-    ++loadCounts[Stage::Container];
-    if (auto& f = loadFaults[Stage::Container]) return *f;
-    return OK();
-}
-
-Status Desktop::LoadSurface() {
-    std::lock_guard lock(mu);
-    onMain("LoadSurface");
-    ++loadCounts[Stage::Surface];
-    if (auto& f = loadFaults[Stage::Surface]) return *f;
-    return OK();
-}
+Status Desktop::LoadTimer() { return load(Stage::Timer, nullptr); }
+Status Desktop::LoadContainer() { return load(Stage::Container, "LoadContainer"); }
+Status Desktop::LoadSurface() { return load(Stage::Surface, "LoadSurface"); }
 
 bool Desktop::IsMainThread() { return std::this_thread::get_id() == mainThread; }
 
@@ -1218,68 +1155,31 @@ bool Desktop::SuperAnswer(m::Id self, m::Sel sel) {
 
 // NSEvent and NSString.
 
-m::Point Desktop::LocationInWindow(m::Id event) {
+template <class R, class F>
+R Desktop::eventField(m::Id event, const char* op, F field) {
     std::lock_guard lock(mu);
-    onMain("locationInWindow");
-    auto* e = as<eventObj>(event, "locationInWindow");
-    return e != nullptr ? e->location : m::Point{};
+    onMain(op);
+    auto* e = as<eventObj>(event, op);
+    return e != nullptr ? R(field(*e)) : R();
 }
 
-unsigned long Desktop::ModifierFlags(m::Id event) {
-    std::lock_guard lock(mu);
-    onMain("modifierFlags");
-    auto* e = as<eventObj>(event, "modifierFlags");
-    return e != nullptr ? e->flags : 0;
+m::Point Desktop::LocationInWindow(m::Id e) {
+    return eventField<m::Point>(e, "locationInWindow", [](eventObj& x) { return x.location; });
 }
-
-long Desktop::ButtonNumber(m::Id event) {
-    std::lock_guard lock(mu);
-    onMain("buttonNumber");
-    auto* e = as<eventObj>(event, "buttonNumber");
-    return e != nullptr ? e->button : 0;
+unsigned long Desktop::ModifierFlags(m::Id e) {
+    return eventField<unsigned long>(e, "modifierFlags", [](eventObj& x) { return x.flags; });
 }
-
-long Desktop::ClickCount(m::Id event) {
-    std::lock_guard lock(mu);
-    onMain("clickCount");
-    auto* e = as<eventObj>(event, "clickCount");
-    return e != nullptr ? e->clicks : 0;
+long Desktop::ButtonNumber(m::Id e) { return eventField<long>(e, "buttonNumber", [](eventObj& x) { return x.button; }); }
+long Desktop::ClickCount(m::Id e) { return eventField<long>(e, "clickCount", [](eventObj& x) { return x.clicks; }); }
+unsigned short Desktop::KeyCode(m::Id e) {
+    return eventField<unsigned short>(e, "keyCode", [](eventObj& x) { return x.keyCode; });
 }
-
-unsigned short Desktop::KeyCode(m::Id event) {
-    std::lock_guard lock(mu);
-    onMain("keyCode");
-    auto* e = as<eventObj>(event, "keyCode");
-    return e != nullptr ? e->keyCode : 0;
+m::Id Desktop::Characters(m::Id e) {
+    return eventField<m::Id>(e, "characters", [](eventObj& x) { return static_cast<m::Id>(x.chars); });
 }
-
-m::Id Desktop::Characters(m::Id event) {
-    std::lock_guard lock(mu);
-    onMain("characters");
-    auto* e = as<eventObj>(event, "characters");
-    return e != nullptr ? e->chars : nullptr;
-}
-
-bool Desktop::IsARepeat(m::Id event) {
-    std::lock_guard lock(mu);
-    onMain("isARepeat");
-    auto* e = as<eventObj>(event, "isARepeat");
-    return e != nullptr && e->repeat;
-}
-
-double Desktop::DeltaX(m::Id event) {
-    std::lock_guard lock(mu);
-    onMain("deltaX");
-    auto* e = as<eventObj>(event, "deltaX");
-    return e != nullptr ? e->dx : 0;
-}
-
-double Desktop::DeltaY(m::Id event) {
-    std::lock_guard lock(mu);
-    onMain("deltaY");
-    auto* e = as<eventObj>(event, "deltaY");
-    return e != nullptr ? e->dy : 0;
-}
+bool Desktop::IsARepeat(m::Id e) { return eventField<bool>(e, "isARepeat", [](eventObj& x) { return x.repeat; }); }
+double Desktop::DeltaX(m::Id e) { return eventField<double>(e, "deltaX", [](eventObj& x) { return x.dx; }); }
+double Desktop::DeltaY(m::Id e) { return eventField<double>(e, "deltaY", [](eventObj& x) { return x.dy; }); }
 
 const char* Desktop::UTF8(m::Id string) {
     std::lock_guard lock(mu);

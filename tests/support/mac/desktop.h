@@ -246,10 +246,16 @@ private:
     void releaseLocked(object* o, bool byCode);
     bool failing(Fail op);
     m::Imp impOf(viewObj* v, const char* selector);
+    m::Imp implementation(m::Id view, const char* selector, bool noteUnhandled, m::Id arg);
     windowObj* windowOfLocked(viewObj* v);
     void moveLocked(viewObj* v, viewObj* parent);
     void tellMoves(const std::vector<std::pair<viewObj*, windowObj*>>& told);
     double nowSeconds() const;
+    tessel::Status load(Stage stage, const char* mainOnly);
+    template <class R, class F>
+    R viewField(m::Id view, const char* op, F field);
+    template <class R, class F>
+    R eventField(m::Id event, const char* op, F field);
 
     mutable std::mutex mu;
     const std::thread::id mainThread;
