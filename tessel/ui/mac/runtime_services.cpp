@@ -425,7 +425,7 @@ CFRef RuntimeServices::CreateData(const uint8_t* bytes, size_t length) {
     return bound::call<CFRef>(b->dataCreate, static_cast<const void*>(nullptr), bytes, long(length));
 }
 ProviderRef RuntimeServices::CreateDataProvider(CFRef data) { return bound::call<ProviderRef>(b->providerCreate, data); }
-ImageRef RuntimeServices::CreateImage(const ImageSpec& s) {
+ImageRef RuntimeServices::CreateImage(const ImageLayout& s) {
     return bound::call<ImageRef>(b->imageCreate, s.width, s.height, s.bitsPerComponent, s.bitsPerPixel, s.bytesPerRow,
                                  s.space, s.bitmapInfo, s.provider, static_cast<const double*>(nullptr),
                                  BOOL(s.interpolate ? 1 : 0), 0);

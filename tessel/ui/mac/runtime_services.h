@@ -105,7 +105,7 @@ public:
     void FillRect(ContextRef c, Rect rect) override;
     CFRef CreateData(const uint8_t* bytes, size_t length) override;
     ProviderRef CreateDataProvider(CFRef data) override;
-    ImageRef CreateImage(const ImageSpec& spec) override;
+    ImageRef CreateImage(const ImageLayout& layout) override;
     void ReleaseImage(ImageRef image) override;
     void ReleaseDataProvider(ProviderRef provider) override;
 

@@ -51,7 +51,7 @@ static_assert(sizeof(Rect) == 32);
 using TimerCallout = void (*)(TimerRef timer, void* info);
 
 // The arguments of one CGImageCreate call.
-struct ImageSpec {
+struct ImageLayout {
     size_t width = 0;
     size_t height = 0;
     size_t bitsPerComponent = 0;
@@ -169,7 +169,7 @@ public:
     virtual void FillRect(ContextRef c, Rect rect) = 0;
     virtual CFRef CreateData(const uint8_t* bytes, size_t length) = 0;  // copies
     virtual ProviderRef CreateDataProvider(CFRef data) = 0;
-    virtual ImageRef CreateImage(const ImageSpec& spec) = 0;
+    virtual ImageRef CreateImage(const ImageLayout& layout) = 0;
     virtual void ReleaseImage(ImageRef image) = 0;
     virtual void ReleaseDataProvider(ProviderRef provider) = 0;
 

@@ -157,7 +157,7 @@ struct providerObj : Desktop::object {
 
 struct imageObj : Desktop::object {
     imageObj() : object(Kind::Image) {}
-    m::ImageSpec spec;
+    m::ImageLayout layout;
     providerObj* provider = nullptr;
 };
 
@@ -1278,9 +1278,9 @@ void Desktop::DrawImage(m::ContextRef c, m::Rect rect, m::ImageRef image) {
     if (img == nullptr) return;
     ctx->drawing.ops.push_back("image " + rectText(rect));
     ctx->drawing.image = img->provider->data->bytes;
-    ctx->drawing.imageWidth = img->spec.width;
-    ctx->drawing.imageHeight = img->spec.height;
-    ctx->drawing.bitmapInfo = img->spec.bitmapInfo;
+    ctx->drawing.imageWidth = img->layout.width;
+    ctx->drawing.imageHeight = img->layout.height;
+    ctx->drawing.bitmapInfo = img->layout.bitmapInfo;
 }
 
 void Desktop::SetRGBFillColor(m::ContextRef c, double r, double g, double b, double a) {
@@ -1316,15 +1316,15 @@ m::ProviderRef Desktop::CreateDataProvider(m::CFRef data) {
     return p;
 }
 
-m::ImageRef Desktop::CreateImage(const m::ImageSpec& spec) {
+m::ImageRef Desktop::CreateImage(const m::ImageLayout& layout) {
     std::lock_guard lock(mu);
     onMain("CGImageCreate");
-    auto* p = as<providerObj>(spec.provider, "CGImageCreate");
+    auto* p = as<providerObj>(layout.provider, "CGImageCreate");
     if (p == nullptr || failing(Fail::CreateImage)) return nullptr;
-    if (spec.space != colorSpace || colorSpace == nullptr) problem("CGImageCreate without the sRGB colour space");
-    if (p->data->bytes.size() < spec.bytesPerRow * spec.height) problem("CGImageCreate: the data is too short");
+    if (layout.space != colorSpace || colorSpace == nullptr) problem("CGImageCreate without the sRGB colour space");
+    if (p->data->bytes.size() < layout.bytesPerRow * layout.height) problem("CGImageCreate: the data is too short");
     auto* i = make<imageObj>(true);
-    i->spec = spec;
+    i->layout = layout;
     i->provider = p;
     ++p->refs;
     i->holds.push_back(p);

@@ -221,7 +221,7 @@ public:
     void FillRect(m::ContextRef c, m::Rect rect) override;
     m::CFRef CreateData(const uint8_t* bytes, size_t length) override;
     m::ProviderRef CreateDataProvider(m::CFRef data) override;
-    m::ImageRef CreateImage(const m::ImageSpec& spec) override;
+    m::ImageRef CreateImage(const m::ImageLayout& layout) override;
     void ReleaseImage(m::ImageRef image) override;
     void ReleaseDataProvider(m::ProviderRef provider) override;
     void CFRelease(m::CFRef obj) override;
