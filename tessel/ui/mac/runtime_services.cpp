@@ -148,11 +148,8 @@ struct RuntimeServices::bound {
     }
     Sel sel(const char* name) { return call<Sel>(registerName, name); }
     Id classNamed(const char* name) { return call<Id>(getClass, name); }
-    Id superOf(Id self, Sel s, superRecord& sup) {
-        sup = {self, classNamed("NSView")};
-        (void)s;
-        return &sup;
-    }
+    // The objc_super record that sends to NSView's implementation.
+    superRecord superOf(Id self) { return superRecord{self, classNamed("NSView")}; }
 };
 
 RuntimeServices::RuntimeServices() : RuntimeServices(LibraryPaths{}) {}
@@ -360,16 +357,16 @@ bool RuntimeServices::MakeFirstResponder(Id window, Id responder) {
 }
 
 void RuntimeServices::SuperSend(Id self, Sel sel) {
-    superRecord sup{};
-    bound::call<void>(b->msgSendSuper, b->superOf(self, sel, sup), sel);
+    superRecord sup = b->superOf(self);
+    bound::call<void>(b->msgSendSuper, &sup, sel);
 }
 void RuntimeServices::SuperSendObject(Id self, Sel sel, Id arg) {
-    superRecord sup{};
-    bound::call<void>(b->msgSendSuper, b->superOf(self, sel, sup), sel, arg);
+    superRecord sup = b->superOf(self);
+    bound::call<void>(b->msgSendSuper, &sup, sel, arg);
 }
 bool RuntimeServices::SuperAnswer(Id self, Sel sel) {
-    superRecord sup{};
-    return bound::call<BOOL>(b->msgSendSuper, b->superOf(self, sel, sup), sel) != 0;
+    superRecord sup = b->superOf(self);
+    return bound::call<BOOL>(b->msgSendSuper, &sup, sel) != 0;
 }
 
 Point RuntimeServices::LocationInWindow(Id event) { return b->send<Point>(event, "locationInWindow"); }
