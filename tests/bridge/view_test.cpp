@@ -436,6 +436,23 @@ TEST(ViewTimer, AFailedAttachStopsTheTimersItStarted) {
     ASSERT_EQ(rig.stops.size(), 1u);
 }
 
+// An editor whose Attach throws is contained like any failure: no timer is
+// left running and the view is not stuck half attached.
+TEST(ViewTimer, AnAttachThatThrowsLeavesNoTimerAndCanBeTriedAgain) {
+    TimerRig rig;
+    auto start = rig.ed->onAttach;
+    rig.ed->onAttach = [&](const bridge::EditorContext& c) {
+        start(c);
+        throw std::runtime_error("attach broke");
+    };
+    EXPECT_EQ(rig.attach(), kResultFalse);
+    EXPECT_EQ(rig.frame.runLoop()->timerCount(), 0u);
+    EXPECT_EQ(rig.frame.runLoop()->refCount(), 1u);
+    rig.ed->onAttach = start;
+    EXPECT_EQ(rig.attach(), kResultOk);
+    EXPECT_EQ(rig.frame.runLoop()->timerCount(), 1u);
+}
+
 TEST(ViewTimer, TheLongestIntervalSaturates) {
     EXPECT_EQ(bridge::timerIntervalOf(2), 2ms);
     EXPECT_EQ(bridge::timerIntervalOf(9223372036854ull), std::chrono::nanoseconds(9223372036854000000ll));
