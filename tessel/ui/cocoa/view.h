@@ -13,10 +13,10 @@
 
 namespace tessel::ui::cocoa {
 
-inline const Error ErrInvalidAttachment("invalid Cocoa editor attachment");
-inline const Error ErrNotMainThread("attach Cocoa editor on the AppKit main thread");
-inline const Error ErrCreateView("could not create the Cocoa editor view");
-inline const Error ErrInvalidResize("invalid Cocoa editor size or attachment");
+inline const Error& ErrInvalidAttachment = Error::Sentinel("invalid Cocoa editor attachment");
+inline const Error& ErrNotMainThread = Error::Sentinel("attach Cocoa editor on the AppKit main thread");
+inline const Error& ErrCreateView = Error::Sentinel("could not create the Cocoa editor view");
+inline const Error& ErrInvalidResize = Error::Sentinel("invalid Cocoa editor size or attachment");
 
 class View {
 public:

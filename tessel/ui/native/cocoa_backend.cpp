@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "tessel/base/containment.h"
+#include "tessel/base/immortal.h"
 #include "tessel/ui/mac/geometry.h"
 #include "tessel/ui/mac/services.h"
 #include "tessel/ui/native/backing_frame.h"
@@ -628,9 +629,9 @@ Status load(mac::Services& s, surfaceState& st) {
 }  // namespace
 
 const std::string& ViewClassName() {
-    static const std::string name = fmt::format("TesselNativeView_{:x}_{:x}", reinterpret_cast<uintptr_t>(&moduleAnchor),
-                                                std::random_device{}());
-    return name;
+    static const Immortal<std::string> name(fmt::format("TesselNativeView_{:x}_{:x}",
+                                                        reinterpret_cast<uintptr_t>(&moduleAnchor), std::random_device{}()));
+    return *name;
 }
 
 Result<std::shared_ptr<Backend>> OpenCocoaBackend(uintptr_t parent, int32_t width, int32_t height, InputMask input) {

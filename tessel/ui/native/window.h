@@ -23,10 +23,10 @@ inline constexpr std::string_view kPlatformNSView = "NSView";
 // Presents into memory and takes injected events: see MemoryScreen.
 inline constexpr std::string_view kPlatformMemory = "Memory";
 
-inline const Error ErrInvalidParent("native: invalid parent or size");
-inline const Error ErrUnsupported("native: unsupported");
-inline const Error ErrWrongThread("native: not on the UI thread");
-inline const Error ErrParentGone("native: parent window is gone");
+inline const Error& ErrInvalidParent = Error::Sentinel("native: invalid parent or size");
+inline const Error& ErrUnsupported = Error::Sentinel("native: unsupported");
+inline const Error& ErrWrongThread = Error::Sentinel("native: not on the UI thread");
+inline const Error& ErrParentGone = Error::Sentinel("native: parent window is gone");
 
 class Window;
 

@@ -12,8 +12,8 @@
 
 namespace tessel::ui::pixfmt {
 
-inline const Error ErrDestinationTooSmall("pixfmt: destination too small");
-inline const Error ErrEmptySource("pixfmt: empty source image");
+inline const Error& ErrDestinationTooSmall = Error::Sentinel("pixfmt: destination too small");
+inline const Error& ErrEmptySource = Error::Sentinel("pixfmt: empty source image");
 
 // [any] Fills width × height pixels of dst (rows width·4 bytes apart) from
 // img. An image without pixels is ErrEmptySource: there is nothing to

@@ -14,8 +14,8 @@ using Tick = std::function<void()>;
 // Stops the timer on its first call; later calls do nothing. [any]
 using Stop = std::function<void()>;
 
-inline const Error ErrInvalid("uitimer: invalid interval or callback");
-inline const Error ErrCreate("uitimer: CFRunLoopTimerCreate failed");
+inline const Error& ErrInvalid = Error::Sentinel("uitimer: invalid interval or callback");
+inline const Error& ErrCreate = Error::Sentinel("uitimer: CFRunLoopTimerCreate failed");
 
 // [any] Starts tick every `interval`, first one interval from now. Ticks run
 // on the main thread; one that throws is logged ("uitimer: panic in tick:
