@@ -30,6 +30,8 @@ class OverlapStretcher : public PipeStage {
   int isQuickSearchEnabled() const { return quickSearch; }
   void clearTail();
   void clearInput();
+  // The fraction carried into the next step's advance; setTempo resets it.
+  void setSkipFraction(float fraction) { skipFraction = fraction; }
 
   // Picks the start offset within the seek window for input at `in`.
   int findBestOffset(const float* in);

@@ -1,6 +1,7 @@
 #include "engine/pitch_pipeline.h"
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace pitchengine {
@@ -9,6 +10,7 @@ PitchPipeline::PitchPipeline() : PipeStage(nullptr) {
   transposer = RateShifter::newInstance();
   try {
     stretcher = OverlapStretcher::newInstance();
+    feed = std::make_unique<ExactFeed>(*transposer, *stretcher);
     outputPipe = stretcher;
     effectiveRate = 0.0f;
     effectiveTempo = 0.0f;
@@ -17,6 +19,7 @@ PitchPipeline::PitchPipeline() : PipeStage(nullptr) {
     userPitch = 1.0f;
     updateStageRates();
   } catch (...) {
+    feed.reset();
     delete stretcher;
     delete transposer;
     throw;
@@ -26,6 +29,7 @@ PitchPipeline::PitchPipeline() : PipeStage(nullptr) {
 }
 
 PitchPipeline::~PitchPipeline() {
+  feed.reset();
   delete transposer;
   delete stretcher;
 }
@@ -58,41 +62,65 @@ void PitchPipeline::updateStageRates() {
   }
 }
 
+void PitchPipeline::changeRates() {
+  if (feed->isActive()) {
+    effectiveTempo = userTempo / userPitch;
+    effectiveRate = userPitch * userRate;
+    feed->change(effectiveRate, effectiveTempo);
+    return;
+  }
+  const int side = userPitch * userRate > 1.0f ? 2 : 1;
+  const bool crosses = rateSide != 0 && side != rateSide;
+  rateSide = side;
+  if (!crosses) {
+    updateStageRates();
+    return;
+  }
+  // Moving frames between the stages at a reorder shifts some of them twice
+  // or not at all and changes their duration; from here on the stretcher
+  // stays first and the feed carries every frame across changes.
+  effectiveTempo = userTempo / userPitch;
+  effectiveRate = userPitch * userRate;
+  feed->activate(outputPipe == stretcher, effectiveRate, effectiveTempo,
+                 static_cast<double>(framesFed) - static_cast<double>(framesProduced));
+  outputPipe = transposer;
+}
+
 void PitchPipeline::setRate(float r) {
   userRate = r;
-  updateStageRates();
+  changeRates();
 }
 
 void PitchPipeline::setRatePercent(float percent) {
   userRate = percent * 0.01f + 1.0f;
-  updateStageRates();
+  changeRates();
 }
 
 void PitchPipeline::setTempo(float t) {
   userTempo = t;
-  updateStageRates();
+  changeRates();
 }
 
 void PitchPipeline::setTempoPercent(float percent) {
   userTempo = percent * 0.01f + 1.0f;
-  updateStageRates();
+  changeRates();
 }
 
 void PitchPipeline::setPitch(float p) {
   userPitch = p;
-  updateStageRates();
+  changeRates();
 }
 
 void PitchPipeline::setPitchOctaves(float o) {
   userPitch = std::exp(o * 0.6931472f);
-  updateStageRates();
+  changeRates();
 }
 
 void PitchPipeline::setPitchSemitones(int s) { setPitchSemitones(static_cast<float>(s)); }
 
 void PitchPipeline::setPitchSemitones(float s) {
   userPitch = std::exp((s / 12.0f) * 0.6931472f);
-  updateStageRates();
+  changeRates();
 }
 
 void PitchPipeline::setChannels(int count) {
@@ -100,6 +128,7 @@ void PitchPipeline::setChannels(int count) {
   channelCount = static_cast<uint32_t>(count);
   transposer->setChannels(count);
   stretcher->setChannels(count);
+  feed->setChannels(count);
 }
 
 void PitchPipeline::setSampleRate(int rate) {
@@ -110,15 +139,24 @@ void PitchPipeline::setSampleRate(int rate) {
 void PitchPipeline::putFrames(const float* samples, uint32_t count) {
   if (!sampleRateKnown) throw std::runtime_error("PitchPipeline: sample rate not set");
   if (channelCount == 0) throw std::runtime_error("PitchPipeline: channel count not set");
+  if (feed->isActive()) {
+    if (count > 0) feed->put(samples, count);
+    return;
+  }
+  feed->record(samples, count);
   PipeStage* first = effectiveRate > 1.0f ? static_cast<PipeStage*>(stretcher) : transposer;
   PipeStage* second = effectiveRate > 1.0f ? static_cast<PipeStage*>(transposer) : stretcher;
+  const uint32_t before = availableFrames();
   first->putFrames(samples, count);
   transferAll(*first, *second);
+  framesFed += count;
+  framesProduced += availableFrames() - before;
 }
 
 void PitchPipeline::clear() {
   transposer->clear();
   stretcher->clear();
+  feed->restart();
 }
 
 uint32_t PitchPipeline::pendingInputFrames() const {
@@ -134,6 +172,7 @@ void PitchPipeline::flush() {
   }
   transposer->clear();
   stretcher->clearInput();
+  feed->restart();
 }
 
 int PitchPipeline::setSetting(int id, int value) {
@@ -154,12 +193,15 @@ int PitchPipeline::setSetting(int id, int value) {
       return 1;
     case 3:
       stretcher->setParameters(rate, value, seek, overlap);
+      feed->settingsChanged();
       return 1;
     case 4:
       stretcher->setParameters(rate, sequence, value, overlap);
+      feed->settingsChanged();
       return 1;
     case 5:
       stretcher->setParameters(rate, sequence, seek, value);
+      feed->settingsChanged();
       return 1;
     default:
       return 0;

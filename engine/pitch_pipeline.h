@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "engine/exact_feed.h"
 #include "engine/overlap_stretcher.h"
 #include "engine/rate_shifter.h"
 #include "engine/sample_pipe.h"
@@ -9,7 +11,10 @@
 namespace pitchengine {
 
 // Orders the transposer and the stretcher: transposer first while the
-// effective rate is at most 1, stretcher first above 1.
+// effective rate is at most 1, stretcher first above 1. The first change
+// that takes the rate to the other side of unison hands the stages to an
+// ExactFeed for good, stretcher first at every ratio; a stream whose rate
+// never crosses keeps the order switch above, frame for frame as before.
 class PitchPipeline : public PipeStage {
  public:
   static constexpr int32_t versionNumber = 10401;
@@ -43,9 +48,13 @@ class PitchPipeline : public PipeStage {
   float getUserPitch() const { return userPitch; }
   float getUserRate() const { return userRate; }
   float getUserTempo() const { return userTempo; }
+  const ExactFeed& getExactFeed() const { return *feed; }
 
  private:
   void updateStageRates();
+  // updateStageRates for the setters: notes which side of unison the rate
+  // is on, and hands over to the exact feed when it changes sides.
+  void changeRates();
 
   RateShifter* transposer = nullptr;
   OverlapStretcher* stretcher = nullptr;
@@ -56,6 +65,10 @@ class PitchPipeline : public PipeStage {
   uint32_t channelCount = 0;
   float effectiveRate = 1.0f;
   float effectiveTempo = 1.0f;
+  int rateSide = 0;  // 0 until a setter runs, then 1 (at most 1) or 2 (above)
+  uint64_t framesFed = 0;       // before the exact feed takes over
+  uint64_t framesProduced = 0;
+  std::unique_ptr<ExactFeed> feed;
 
  public:
   // Set by the exported interface only.

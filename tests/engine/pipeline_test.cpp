@@ -66,8 +66,12 @@ TEST_P(EnginePipelinePitch, SetsStagesAndOrder) {
   const SamplePipe* expected = c.stretcherFirst ? static_cast<const SamplePipe*>(p->getTransposer())
                                                 : static_cast<const SamplePipe*>(p->getStretcher());
   EXPECT_EQ(p->getOutputPipe(), expected);
+  // Unison is on the transposer-first side. Coming from above, the change
+  // crosses: the exact feed takes over and keeps the stretcher first.
   p->setPitch(1.0f);
-  EXPECT_EQ(p->getOutputPipe(), static_cast<const SamplePipe*>(p->getStretcher()));
+  EXPECT_EQ(p->getExactFeed().isActive(), c.stretcherFirst);
+  EXPECT_EQ(p->getOutputPipe(), c.stretcherFirst ? static_cast<const SamplePipe*>(p->getTransposer())
+                                                 : static_cast<const SamplePipe*>(p->getStretcher()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, EnginePipelinePitch,
@@ -151,31 +155,45 @@ TEST(EnginePipeline, SampleRateMakesLengthsAutomaticAgain) {
   EXPECT_EQ(p->getStretcher()->getOverlapLength(), 480);
 }
 
-TEST(EnginePipeline, ReorderCarriesWaitingFrames) {
+TEST(EnginePipeline, CrossingLeavesInputFramesWaitingInTheStretcher) {
   auto p = makePipeline();
-  const std::vector<float> in = testhost::sine(440.0, 44100.0, 8000, 2);
-  for (int b = 0; b < 15; ++b) p->putFrames(in.data() + 2 * 512 * b, 512);
+  enginetest::Lcg noise(5);
+  std::vector<float> in(2 * 512 * 40);
+  for (float& v : in) v = noise.signal() * 0.5f;
   OverlapStretcher& s = *p->getStretcher();
   RateShifter& r = *p->getTransposer();
+  // The newest input frames, frame for frame, are what the stretcher waits on.
+  auto expectNewestInput = [&](size_t fed) {
+    const SampleFifo& waiting = s.getInputFifo();
+    ASSERT_GT(waiting.availableFrames(), 0u);
+    const float* at = in.data() + 2 * (fed - waiting.availableFrames());
+    for (uint32_t i = 0; i < 2 * waiting.availableFrames(); ++i) ASSERT_EQ(s.getInputFifo().readPointer()[i], at[i]) << i;
+  };
+
+  p->setPitch(0.8f);
+  for (int b = 0; b < 15; ++b) p->putFrames(in.data() + 2 * 512 * b, 512);
   const uint32_t finished = s.availableFrames();
-  const uint32_t waiting = s.getInputFifo().availableFrames();
   ASSERT_GT(finished, 0u);
-  ASSERT_GT(waiting, 0u);
+  ASSERT_GT(s.getInputFifo().availableFrames(), 0u);
   const float firstFinished = s.readPointer()[0];
 
+  // Transposer first with frames in flight: the finished frames stay first,
+  // untouched, and the stretcher restarts from the input behind the rest.
   p->setPitch(1.5f);
+  ASSERT_TRUE(p->getExactFeed().isActive());
+  EXPECT_EQ(p->getOutputPipe(), static_cast<const SamplePipe*>(&r));
   EXPECT_EQ(s.availableFrames(), 0u);
-  EXPECT_EQ(s.getInputFifo().availableFrames(), 0u);
-  EXPECT_GT(r.availableFrames(), finished);
-  EXPECT_NEAR(r.availableFrames(), finished + waiting / 1.5, 60.0);
-  EXPECT_EQ(r.readPointer()[0], firstFinished);  // finished frames come first, untouched
-  const uint32_t before = p->availableFrames();
+  EXPECT_GE(r.availableFrames(), finished);
+  EXPECT_EQ(r.readPointer()[0], firstFinished);
+  expectNewestInput(15 * 512);
 
+  for (int b = 15; b < 25; ++b) p->putFrames(in.data() + 2 * 512 * b, 512);
   p->setPitch(0.9f);
-  EXPECT_EQ(r.availableFrames(), 0u);
-  EXPECT_EQ(r.getPendingFifo().availableFrames(), 0u);
-  EXPECT_GE(s.availableFrames(), before);
-  EXPECT_EQ(p->getOutputPipe(), static_cast<const SamplePipe*>(&s));
+  for (int b = 25; b < 40; ++b) p->putFrames(in.data() + 2 * 512 * b, 512);
+  EXPECT_EQ(p->getOutputPipe(), static_cast<const SamplePipe*>(&r));
+  expectNewestInput(40 * 512);
+  EXPECT_FLOAT_EQ(r.getRate(), 0.9f);
+  EXPECT_FLOAT_EQ(s.getTempo(), 1.0f / 0.9f);
 }
 
 struct ClearCase {
