@@ -1,89 +1,99 @@
 #include "plugins/tonewarp/engine_lag.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/stretch_timing.h"
 
 namespace tonewarp {
 
 // Why engineLagBound holds.
 //
-// Let D be the frames fed minus the frames the engine has produced (output
-// waiting inside it included), measured after a call. A call returns at
-// most the n frames it was given, so the lag (fed minus returned) never
-// falls: it is the running maximum of D. Returned frames are taken as long
-// as any are waiting, so bounding D after every call bounds the lag, for
-// every block size; the block size only decides how early the bound is
-// reached.
+// The processor opens every stream in the engine's exact mode: the
+// stretcher runs first at every ratio and the engine chooses each of its
+// advances (engine/exact_feed.h). Let D be the frames fed minus the frames
+// the engine has produced (output waiting inside it included), after a
+// call. A call returns at most the n frames it was given, so the lag (fed
+// minus returned) never falls: it is the running maximum of D, and bounding
+// D after every call bounds the lag for every block size.
 //
-// Stretcher, tempo t = 1/p (p the pitch ratio): it keeps `ov` frames as its
-// first tail, then runs a step whenever at least N(t) = inputNeeded frames
-// wait, each step emitting O = sequence - overlap frames and consuming
-// floor(skip + carry) frames, skip = t * O, carry in [0, 1). After a call
-// fewer than N frames wait, so the consumed input is at least
-// fed - ov - N + 1 and the steps so far have emitted at least
-// (fed - ov - N) / t frames.
+// Count the stretcher's input in its own frames: it has been written W + C
+// frames (the input, after h frames of silence put in front at the start)
+// and consumed C of them, W still waiting. Every step emits E frames and
+// the engine then owes E * t frames of advance at the step's tempo t = 1/p;
+// priming the first overlap (ov frames) is owed as it is taken. A
+// re-timing of the transposer's waiting frames at a new rate, which makes
+// it emit x frames more or fewer than the frames it held were worth, owes
+// x frames less or more; a change of the content's hold-back a(t) (below,
+// at most 0) owes its difference. Writing A for the advance owed so far,
+// the engine has produced
+//   A - ov - (a(t) - a(t0)) - H
+// frames, H being what the transposer still holds in output frames, and
+// D = fed - produced = W + ov + H + a(t) + (C - A), since h = -a(t0).
 //
-// Transposer, rate p: the 32-tap filter keeps at most 33 frames of history
-// (33 when the SSE kernel rounds an odd count down), and linear
-// interpolation holds back at most one frame through its phase.
+// Each step consumes floor(A - C + E * t) frames, so C - A is in (-1, 0]
+// after it. Between steps it moves only at a re-timing (at most one per
+// step, as a change waits until the stretcher's read position reaches the
+// frame it was made at) by at most what the transposer held, 33 frames and
+// its phase: 34. A hold-back that falls is taken at once, by putting the
+// frames consumed last back in front of the stretcher's input, so it never
+// waits for the next step; one that rises only lowers D until then.
 //
-//   p > 1, stretcher first: produced >= ((fed - ov - N) * p - 33) / p - 1,
-//     so D <= ov + N + 33/p + 1 <= ov + N + 34.
-//   p <= 1, transposer first: the stretcher receives at least
-//     fed / p - 34 frames, so D <= p * (ov + N + 34) <= ov + N + 34.
+// After any call W < N(t), the input one step at tempo t needs, since the
+// stretcher steps while that much waits. H is at most 33 (the filter keeps
+// 32 or 33 frames of history, the phase under one frame), or 50 until the
+// next step after a change that moves the filter to the other side of the
+// interpolation (16 frames of history and up to 17 re-fed frames, doubled
+// at half the rate). So
+//   D <= max over t of (N(t) + a(t)) + ov + 50 + 34 + 8,
+// the 8 frames for single-precision rounding of the phase. The hold-back
+// a(t) = lead(1/2) - lead(t), lead being where the content lands
+// (pitchengine::contentLead), makes the content land as late at every
+// tempo as at tempo 2, an octave down; it is largest there, so a is never
+// positive. N + a peaks near tempo 1.4 (about 129 ms at 48 kHz), while the
+// stretcher alone needs most at tempo 1/2 (150 ms), where the hold-back
+// takes 66 ms off.
 //
-// N is largest at tempo 1/2 (p = 2): the automatic sequence is then 125 ms
-// and the seek window 25 ms, and half the sequence plus the overlap is
-// below the whole sequence, so N = sequence + seek. At tempos above 1 the
-// factor p = 1/t keeps p * N below 100 + 22 ms plus a frame. So the worst
-// case is p = 2: ov + seq(125 ms) + seek(25 ms) + 34.
-//
-// Two allowances on top: a ratio change above unison re-times the filter
-// history (up to 33 frames interpolated at the new rate instead of the
-// old: at most 16 frames), and single-precision rounding of the skip and
-// the interpolation phase (8 frames; a two-hour stream at 8 kHz moved the
-// lag by one frame).
-//
-// One change downwards, of any size, is covered too: it costs at most half
-// of the input waiting in the stretcher (below N at tempo 1/2), and at the
-// lower ratio the lag without it is at most p * (ov + N(1/p) + 34), which
-// leaves that much room.
-//
-// Not covered: a change from at or below unison to above it passes the
-// frames waiting in the stretcher, already transposed, through the
-// transposer again, losing up to half of them (up to N(1) / 2 more lag:
-// 0 to +12 semitones at 48 kHz comes out 2798 frames short); and repeated
-// changes at or below unison, where waiting frames transposed at one ratio
-// are stretched at another, so the lag walks with every change. Single
-// sweeps over the whole range stay within the bound; random jumps across
-// unison every half second exceed it within seconds.
+// A stream that crosses unison on its own while transposer-first carries
+// its waiting frames over once (the stages restart from the input behind
+// them); the processor never does this, as its streams are exact from the
+// first frame.
 
-StretchTiming stretchTiming(uint32_t sampleRate, double tempo) {
-    const int32_t fs = static_cast<int32_t>(sampleRate);
-    StretchTiming t;
-    int32_t ov = fs * 8 / 1000;
-    if (ov < 17) ov = 16;
-    ov -= ov % 8;
-    t.overlapFrames = ov;
+namespace {
 
-    const double x = 150.0 - 50.0 * tempo;
-    const int32_t seqMs = x < 50 ? 50 : static_cast<int32_t>(std::min(125.0, x) + 0.5);
-    const double y = 28.333333333333332 - 6.666666666666667 * tempo;
-    const int32_t seekMs = y < 15 ? 15 : static_cast<int32_t>(std::min(25.0, y) + 0.5);
-    t.sequenceFrames = fs * seqMs / 1000;
-    t.seekFrames = fs * seekMs / 1000;
+constexpr int32_t kTransposerHeld = 50;
+constexpr int32_t kUnpaidRetime = 34;
+constexpr int32_t kRounding = 8;
 
-    const float skip = static_cast<float>(tempo) * static_cast<float>(t.sequenceFrames - ov);
-    const int32_t whole = static_cast<int32_t>(skip + 0.5f);
-    t.inputNeeded = std::max(whole + ov, t.sequenceFrames) + t.seekFrames;
-    return t;
+double worstWaitingPlusHoldBack(int32_t fs) {
+    double worst = 0;
+    auto at = [&](double t) {
+        t = std::clamp(t, 0.5, pitchengine::kFastestTempo);
+        worst = std::max(worst, pitchengine::stretchTiming(fs, t).inputNeeded + pitchengine::contentHoldBack(fs, t));
+    };
+    constexpr int kSteps = 8192;
+    for (int i = 0; i <= kSteps; ++i) at(0.5 * std::pow(4.0, double(i) / kSteps));
+    // Both sides of every millisecond step of the automatic lengths.
+    for (double e : {-1e-9, 1e-9}) {
+        for (int ms = 50; ms <= 125; ++ms) at((149.5 - ms) / 50.0 + e);
+        for (int ms = 15; ms <= 25; ++ms) at((28.333333333333332 - (ms - 0.5)) / 6.666666666666667 + e);
+    }
+    return worst;
 }
 
+}  // namespace
+
 int32_t engineLagBound(uint32_t sampleRate) {
-    constexpr int32_t kFilterAndPhase = 34;
-    constexpr int32_t kRetimedHistory = 16;
-    constexpr int32_t kRounding = 8;
-    const StretchTiming worst = stretchTiming(sampleRate, 0.5);
-    return worst.overlapFrames + worst.inputNeeded + kFilterAndPhase + kRetimedHistory + kRounding;
+    const auto fs = static_cast<int32_t>(sampleRate);
+    const int32_t ov = pitchengine::stretchTiming(fs, 1.0).overlapFrames;
+    return static_cast<int32_t>(std::ceil(worstWaitingPlusHoldBack(fs))) + ov + kTransposerHeld + kUnpaidRetime +
+           kRounding;
+}
+
+double engineContentLead(uint32_t sampleRate) {
+    const auto fs = static_cast<int32_t>(sampleRate);
+    return pitchengine::contentLead(pitchengine::stretchTiming(fs, pitchengine::kFastestTempo),
+                                    pitchengine::kFastestTempo, fs);
 }
 
 }  // namespace tonewarp

@@ -4,18 +4,14 @@
 
 namespace tonewarp {
 
-// The engine's stretcher timing at a sample rate, as the engine derives it
-// for its automatic sequence and seek window.
-struct StretchTiming {
-    int32_t overlapFrames = 0;
-    int32_t sequenceFrames = 0;
-    int32_t seekFrames = 0;
-    int32_t inputNeeded = 0;
-};
-StretchTiming stretchTiming(uint32_t sampleRate, double tempo);
-
 // An upper bound on the engine's lag (frames fed minus frames returned,
-// after any call) for a stream at this rate; see engine_lag.cpp.
+// after any call) for a stream at this rate in its exact mode, whatever
+// the ratio does; see engine_lag.cpp.
 int32_t engineLagBound(uint32_t sampleRate);
+
+// Where the engine's content lands against a plain count of its output
+// frames, in frames, at every ratio: frame j of its output carries input
+// frame j + lead (negative: the content comes later).
+double engineContentLead(uint32_t sampleRate);
 
 }  // namespace tonewarp

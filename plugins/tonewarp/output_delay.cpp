@@ -26,6 +26,17 @@ uint32_t OutputDelay::Push(const float* interleaved, uint32_t frames) {
     return frames - take;
 }
 
+uint32_t OutputDelay::PushSilence(uint32_t frames) {
+    const uint32_t take = std::min(frames, capacity - held);
+    uint32_t write = readPos + held;
+    if (write >= capacity) write -= capacity;
+    const uint32_t first = std::min(take, capacity - write);
+    std::fill_n(ring.begin() + std::ptrdiff_t(write) * 2, size_t(first) * 2, 0.0f);
+    std::fill_n(ring.begin(), size_t(take - first) * 2, 0.0f);
+    held += take;
+    return frames - take;
+}
+
 uint32_t OutputDelay::Pull(float* left, float* right, uint32_t frames) {
     const uint32_t take = std::min(frames, held);
     // At most two contiguous runs: up to the end of the ring, then from its start.

@@ -15,6 +15,8 @@ public:
     // Appends frames; more than the free room keeps only what fits (the
     // lag bound makes that impossible) and returns the frames dropped.
     uint32_t Push(const float* interleaved, uint32_t frames);
+    // Appends silent frames, as Push does.
+    uint32_t PushSilence(uint32_t frames);
     // Writes `frames` frames to left/right; frames it does not hold are
     // zeros. Returns how many frames were missing.
     uint32_t Pull(float* left, float* right, uint32_t frames);

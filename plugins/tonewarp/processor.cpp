@@ -34,41 +34,123 @@ processor::processor(StreamOpener opener)
       open(std::move(opener)) {
     tessel::Status st = params->Add(pitch);
     if (!st.ok()) throw std::logic_error(st.message());
+    OnSetActive([this](bool active) { return activate(active); });
 }
 
 processor::~processor() {
-    if (stream) stream->Close();
+    for (auto* s : {&stream, &spare, &failed})
+        if (*s) (*s)->Close();
+}
+
+tessel::Result<std::unique_ptr<StereoStream>> processor::openExact(uint32_t rate, int32_t maxBlock) {
+    auto opened = open(rate, maxBlock);
+    if (!opened.ok()) return opened.error();
+    std::unique_ptr<StereoStream> s = std::move(opened).value();
+    // Both ends of the range, so the ratio the first block sets is a
+    // change like any other: the engine is exact from its first frame.
+    if (!s->SetPitch(0.5f) || !s->SetPitch(2.0f)) {
+        s->Close();
+        return tessel::Error("Transpona: the engine refused a pitch ratio");
+    }
+    return s;
 }
 
 tessel::Status processor::Initialize(double fs, int32_t maxBlock) {
     if (!(fs >= 8000 && fs <= 192000) || maxBlock < 1 || maxBlock > 16384)
         return tessel::Errorf("Transpona: unsupported setup {} Hz, {} frames", tessel::FormatV(fs), maxBlock);
     if (!open) return tessel::Error("Transpona: the native 1.4.1 engine is required");
-    if (stream && fs == sampleRate && samples.size() == size_t(maxBlock) * 2) return tessel::OK();
+    if (stream && !streamDead && fs == sampleRate && samples.size() == size_t(maxBlock) * 2) {
+        tidyStreams();
+        return tessel::OK();
+    }
 
     const auto rate = static_cast<uint32_t>(std::nearbyint(fs));  // ties to even in the default mode
-    auto opened = open(rate, maxBlock);
+    auto opened = openExact(rate, maxBlock);
     if (!opened.ok()) return opened.error();
 
     sampleRate = fs;
-    if (stream) stream->Close();
+    openedRate = rate;
+    for (auto* s : {&stream, &spare, &failed}) {
+        if (*s) (*s)->Close();
+        s->reset();
+    }
     stream = std::move(opened).value();
+    streamFresh = true;
+    streamDead = false;
     samples.assign(size_t(maxBlock) * 2, 0.0f);
-    ratio = 0;
+    tidyStreams();
 
     delayFrames = engineLagBound(rate);
-    delay.Reset(delayFrames, maxBlock);
-    latency = reportedLatency(rate, delayFrames);
+    latency = reportedLatency(rate);
+    restartDelays();
     underruns.store(0, std::memory_order_relaxed);
+    overflows.store(0, std::memory_order_relaxed);
+    recoveries.store(0, std::memory_order_relaxed);
+    return tessel::OK();
+}
+
+void processor::tidyStreams() {
+    if (failed) {
+        failed->Close();
+        failed.reset();
+    }
+    if (stream && !spare) {
+        // Without a spare a failed stream is silent until the next set-up
+        // or activation; not worth refusing the set-up for.
+        auto made = openExact(openedRate, int32_t(samples.size() / 2));
+        if (made.ok()) spare = std::move(made).value();
+    }
+}
+
+void processor::restartDelays() {
+    const auto block = int32_t(samples.size() / 2);
+    delay.Reset(delayFrames, block);
+    dry.Reset(latency, block, uint32_t(std::lround(kDryFadeSeconds * openedRate)));
+    ratio = 0;
+    fedFrames = 0;
+    returnedFrames = 0;
+}
+
+tessel::Status processor::activate(bool active) {
+    tidyStreams();
+    if (!active || !stream) return tessel::OK();
+    // A transport restart or a new take: nothing from before may come out.
+    if (!streamFresh) {
+        if (!spare) return tessel::Error("Transpona: no engine stream to start afresh");
+        stream->Close();
+        stream = std::move(spare);
+        streamFresh = true;
+        streamDead = false;
+        tidyStreams();
+    }
+    restartDelays();
     return tessel::OK();
 }
 
 tessel::Status processor::Terminate() {
-    if (stream) {
-        stream->Close();
-        stream.reset();
+    for (auto* s : {&stream, &spare, &failed}) {
+        if (*s) (*s)->Close();
+        s->reset();
     }
     return tessel::OK();
+}
+
+bool processor::recover() {
+    if (!spare) {
+        streamDead = true;
+        return false;
+    }
+    failed = std::move(stream);
+    stream = std::move(spare);
+    recoveries.fetch_add(1, std::memory_order_relaxed);
+    // What the failed stream still held never comes out: silence takes its
+    // place, so everything after keeps its time.
+    const uint32_t dropped = delay.PushSilence(uint32_t(fedFrames - returnedFrames));
+    if (dropped != 0) overflows.fetch_add(dropped, std::memory_order_relaxed);
+    fedFrames = 0;
+    returnedFrames = 0;
+    ratio = 0;
+    return true;
 }
 
 void processor::silence(tessel::process::Context& ctx, size_t from) {
@@ -82,23 +164,48 @@ void processor::ProcessAudio(tessel::process::Context& ctx) {
 
     const auto p = static_cast<float>(pitch->Plain());
     const auto r = static_cast<float>(std::pow(2.0, static_cast<double>(p) / 12.0));
-    if (!(r == ratio)) {
-        if (!stream->SetPitch(r)) return silence(ctx, 0);
-        ratio = r;
-    }
-
     const float* in0 = ctx.Input[0].data();
     const float* in1 = ctx.Input[1].data();
-    for (size_t i = 0; i < n; ++i) {
-        samples[2 * i] = in0[i];
-        samples[2 * i + 1] = in1[i];
-    }
-    const ProcessResult done = stream->ProcessPrefix(std::span<float>(samples.data(), 2 * n));
-    if (!done.ok) return silence(ctx, 0);
+    auto interleave = [&] {
+        for (size_t i = 0; i < n; ++i) {
+            samples[2 * i] = in0[i];
+            samples[2 * i + 1] = in1[i];
+        }
+    };
+    interleave();
+    // Before the engine works on the frames in place.
+    dry.Push(samples.data(), uint32_t(n), r == 1.0f);
 
-    delay.Push(samples.data(), done.frames);
+    // A stream that refuses the ratio or the block is replaced by the
+    // spare, which gets the same block.
+    ProcessResult done;
+    for (int attempt = 0; attempt < 2 && !streamDead; ++attempt) {
+        if (attempt == 1) {
+            if (!recover()) break;
+            interleave();
+        }
+        if (!(r == ratio)) {
+            if (!stream->SetPitch(r)) continue;
+            ratio = r;
+        }
+        done = stream->ProcessPrefix(std::span<float>(samples.data(), 2 * n));
+        if (done.ok) break;
+    }
+
+    uint32_t dropped = 0;
+    if (done.ok) {
+        streamFresh = false;
+        fedFrames += n;
+        returnedFrames += done.frames;
+        dropped = delay.Push(samples.data(), done.frames);
+    } else {
+        // A block no stream took plays as silence in its place.
+        dropped = delay.PushSilence(uint32_t(n));
+    }
+    if (dropped != 0) overflows.fetch_add(dropped, std::memory_order_relaxed);
     const uint32_t missing = delay.Pull(ctx.Output[0].data(), ctx.Output[1].data(), static_cast<uint32_t>(n));
     if (missing != 0) underruns.fetch_add(missing, std::memory_order_relaxed);
+    dry.Mix(ctx.Output[0].data(), ctx.Output[1].data(), uint32_t(n));
     std::fill(ctx.Output[0].begin() + std::ptrdiff_t(n), ctx.Output[0].end(), 0.0f);
     std::fill(ctx.Output[1].begin() + std::ptrdiff_t(n), ctx.Output[1].end(), 0.0f);
     silence(ctx, 2);
@@ -116,18 +223,8 @@ void processor::ControllerParameterChanged(uint32_t id, double) {
 
 void processor::AutomationParameterChanged(uint32_t id, double normalized) { ControllerParameterChanged(id, normalized); }
 
-// The stretcher starts each stream a little ahead: its first tail is the
-// first overlap of input, and each step takes its sequence from the best
-// match within the seek window, so the engine's output is not a plain
-// delay of its input. Against the delay alone the content sits, by
-// envelope correlation of speech-like material at 44.1 and 48 kHz, about
-// +6 ms late at -12 semitones, +4 at -7, -10 at -1, -22 at +1, -35 at +5
-// and -53 at +12. Reporting the delay less 22 ms centres these: about
-// 31 ms either way remains for speech, and single clicks land within
-// -44 .. +39 ms of their place.
-int32_t reportedLatency(uint32_t sampleRate, int32_t delayFrames) {
-    constexpr double kEngineLeadSeconds = 0.022;
-    return delayFrames - static_cast<int32_t>(std::lround(sampleRate * kEngineLeadSeconds));
+int32_t reportedLatency(uint32_t sampleRate) {
+    return engineLagBound(sampleRate) - static_cast<int32_t>(std::lround(engineContentLead(sampleRate)));
 }
 
 }  // namespace tonewarp

@@ -30,19 +30,23 @@ struct StreamLog {
     bool failOpen = false;
     // Frames the stream holds back before its first output.
     uint32_t lag = 0;
+    // The first stream opened refuses every call after this many blocks,
+    // as a failed engine stream does.
+    int firstFailsAfter = -1;
 };
 
 class FakeStream final : public StereoStream {
 public:
-    explicit FakeStream(StreamLog& log) : log(log) {}
+    FakeStream(StreamLog& log, int failsAfter) : log(log), failsAfter(failsAfter) {}
     void Close() override { ++log.closes; }
     bool SetPitch(float ratio) override {
         log.pitches.push_back(ratio);
-        return !log.refusePitch;
+        return !log.refusePitch && !failed();
     }
     ProcessResult ProcessPrefix(std::span<float> block) override {
         ++log.processes;
-        if (log.refuseProcess) return {0, false};
+        if (log.refuseProcess || failed()) return {0, false};
+        ++blocks;
         for (float v : block) queue.push_back(-v);
         fed += block.size() / 2;
         // Only what lies beyond the lag is ready, at most one block.
@@ -57,7 +61,11 @@ public:
     }
 
 private:
+    bool failed() const { return failsAfter >= 0 && blocks >= failsAfter; }
+
     StreamLog& log;
+    int failsAfter;
+    int blocks = 0;
     std::deque<float> queue;
     size_t fed = 0;
     size_t returned = 0;
@@ -67,7 +75,8 @@ inline StreamOpener FakeOpener(StreamLog& log) {
     return [&log](uint32_t rate, int32_t block) -> tessel::Result<std::unique_ptr<StereoStream>> {
         log.opens.push_back({rate, block});
         if (log.failOpen) return tessel::Error("Pitch engine 1.4.1: cannot load /fake");
-        return std::unique_ptr<StereoStream>(std::make_unique<FakeStream>(log));
+        const int failsAfter = log.opens.size() == 1 ? log.firstFailsAfter : -1;
+        return std::unique_ptr<StereoStream>(std::make_unique<FakeStream>(log, failsAfter));
     };
 }
 

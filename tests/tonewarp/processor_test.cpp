@@ -160,12 +160,16 @@ TEST(TonewarpProcessor, OpensTheEngineAtTheRoundedRate) {
         StreamLog log;
         processor p(FakeOpener(log));
         ASSERT_TRUE(p.Initialize(c.rate, 512).ok()) << c.rate;
-        ASSERT_EQ(log.opens.size(), 1u);
-        EXPECT_EQ(log.opens[0].rate, c.opened) << c.rate;
-        EXPECT_EQ(log.opens[0].block, 512);
+        // The stream and its spare.
+        ASSERT_EQ(log.opens.size(), 2u);
+        for (const auto& o : log.opens) {
+            EXPECT_EQ(o.rate, c.opened) << c.rate;
+            EXPECT_EQ(o.block, 512);
+        }
+        EXPECT_TRUE(p.HasSpare());
         EXPECT_EQ(p.SampleRate(), c.rate);
         EXPECT_EQ(p.DelayFrames(), tonewarp::engineLagBound(c.opened));
-        EXPECT_EQ(p.GetLatencySamples(), tonewarp::reportedLatency(c.opened, p.DelayFrames()));
+        EXPECT_EQ(p.GetLatencySamples(), tonewarp::reportedLatency(c.opened));
     }
 }
 
@@ -173,32 +177,35 @@ TEST(TonewarpProcessor, SetupKeepsOrReplacesTheStream) {
     StreamLog log;
     processor p(FakeOpener(log));
     ASSERT_TRUE(p.Initialize(44100, 512).ok());
+    // Every stream crosses unison before its first frame: the engine
+    // carries frames exactly from then on.
+    ASSERT_EQ(log.pitches, (std::vector<float>{0.5f, 2.0f, 0.5f, 2.0f}));
     p.Pitch()->SetPlain(5);
     Buffers b(2, 512, 2, 512);
     p.ProcessAudio(b.ctx);
-    ASSERT_EQ(log.pitches.size(), 1u);
+    ASSERT_EQ(log.pitches.size(), 5u);
 
     // Same set-up: nothing reopened, the ratio is not sent again.
     ASSERT_TRUE(p.Initialize(44100, 512).ok());
-    EXPECT_EQ(log.opens.size(), 1u);
+    EXPECT_EQ(log.opens.size(), 2u);
     EXPECT_EQ(log.closes, 0);
     p.ProcessAudio(b.ctx);
-    EXPECT_EQ(log.pitches.size(), 1u);
+    EXPECT_EQ(log.pitches.size(), 5u);
 
     struct Case {
         double rate;
         int32_t block;
     } changes[] = {{48000, 512}, {48000, 256}, {44100.5, 256}};
-    size_t opens = 1;
+    size_t opens = 2;
     int closes = 0;
     for (const Case& c : changes) {
         ASSERT_TRUE(p.Initialize(c.rate, c.block).ok());
-        EXPECT_EQ(log.opens.size(), ++opens);
-        EXPECT_EQ(log.closes, ++closes);
+        EXPECT_EQ(log.opens.size(), opens += 2);
+        EXPECT_EQ(log.closes, closes += 2);
         EXPECT_EQ(p.Ratio(), 0.0f);
     }
 
-    // A failing open keeps the stream and the rate of the last set-up.
+    // A failing open keeps the streams and the rate of the last set-up.
     log.failOpen = true;
     EXPECT_FALSE(p.Initialize(96000, 256).ok());
     EXPECT_EQ(log.closes, closes);
@@ -216,16 +223,16 @@ TEST(TonewarpProcessor, SilentWithoutAStream) {
 
     ASSERT_TRUE(p.Initialize(48000, 256).ok());
     ASSERT_TRUE(p.Terminate().ok());
-    EXPECT_EQ(log.closes, 1);
+    EXPECT_EQ(log.closes, 2);
     EXPECT_FALSE(p.HasStream());
     b.poisonOutput();
     p.ProcessAudio(b.ctx);
     EXPECT_TRUE(allZero(b.out[0]) && allZero(b.out[1]));
     EXPECT_EQ(log.processes, 0);
 
-    // Terminate then the same set-up opens a new stream.
+    // Terminate then the same set-up opens new streams.
     ASSERT_TRUE(p.Initialize(48000, 256).ok());
-    EXPECT_EQ(log.opens.size(), 2u);
+    EXPECT_EQ(log.opens.size(), 4u);
 }
 
 TEST(TonewarpProcessor, BlocksItCannotProcessAreSilent) {
@@ -243,10 +250,10 @@ TEST(TonewarpProcessor, BlocksItCannotProcessAreSilent) {
     };
     for (const Case& c : cases) {
         StreamLog log;
-        log.refusePitch = c.refusePitch;
-        log.refuseProcess = c.refuseProcess;
         processor p(FakeOpener(log));
         ASSERT_TRUE(p.Initialize(48000, 256).ok());
+        log.refusePitch = c.refusePitch;
+        log.refuseProcess = c.refuseProcess;
         Buffers b(c.inChannels, c.inFrames, c.outChannels, c.outFrames);
         b.fillInput(0);
         p.ProcessAudio(b.ctx);
@@ -254,27 +261,11 @@ TEST(TonewarpProcessor, BlocksItCannotProcessAreSilent) {
     }
 }
 
-TEST(TonewarpProcessor, RefusedPitchIsRetriedNextBlock) {
-    StreamLog log;
-    log.refusePitch = true;
-    processor p(FakeOpener(log));
-    ASSERT_TRUE(p.Initialize(48000, 64).ok());
-    Buffers b(2, 64, 2, 64);
-    p.ProcessAudio(b.ctx);
-    p.ProcessAudio(b.ctx);
-    EXPECT_EQ(log.pitches.size(), 2u);
-    EXPECT_EQ(log.processes, 0);
-    log.refusePitch = false;
-    p.ProcessAudio(b.ctx);
-    p.ProcessAudio(b.ctx);
-    EXPECT_EQ(log.pitches.size(), 3u);
-    EXPECT_EQ(log.processes, 2);
-}
-
 TEST(TonewarpProcessor, SendsTheRatioOnlyWhenItChanges) {
     StreamLog log;
     processor p(FakeOpener(log));
     ASSERT_TRUE(p.Initialize(48000, 64).ok());
+    log.pitches.clear();
     Buffers b(2, 64, 2, 64);
     struct Case {
         double semitones;
@@ -294,6 +285,7 @@ TEST(TonewarpProcessor, SendsTheRatioOnlyWhenItChanges) {
         p.Pitch()->SetPlain(c.semitones);
         p.ProcessAudio(b.ctx);
         ASSERT_EQ(log.pitches.size(), before + (c.sent ? 1 : 0)) << c.semitones;
+        ASSERT_FALSE(log.pitches.empty());
         EXPECT_EQ(log.pitches.back(), c.ratio) << c.semitones;
         EXPECT_EQ(p.Ratio(), c.ratio);
     }
@@ -321,7 +313,7 @@ TEST(TonewarpProcessor, DelaysTheEngineOutputByTheBound) {
         {"stereo", 2, 256, 256, 0, false},
         {"engine lag at the bound", 2, 256, 256, 0xFFFFFFFF, false},
         {"three outputs", 3, 256, 256, 1000, false},
-        {"256 in, 300 out", 2, 256, 300, 1200, false},
+        {"256 in, 300 out", 2, 256, 300, 1100, false},
         {"in place", 2, 256, 256, 700, true},
     };
     for (const Case& c : cases) {
@@ -379,6 +371,150 @@ TEST(TonewarpProcessor, AnEngineBehindTheBoundGivesSilenceAndCountsIt) {
         ++next;
     }
     EXPECT_EQ(zeros, size_t(delay) + 150);
+}
+
+// The left channel of a run of blocks of `block` frames, fed with the
+// running signal from frame `start` on.
+std::vector<float> run(processor& p, Buffers& b, size_t& start, size_t frames) {
+    std::vector<float> left;
+    const size_t block = b.in[0].size();
+    for (size_t done = 0; done < frames; done += block, start += block) {
+        b.fillInput(start);
+        p.ProcessAudio(b.ctx);
+        left.insert(left.end(), b.out[0].begin(), b.out[0].end());
+    }
+    return left;
+}
+
+TEST(TonewarpProcessor, ActivationStartsAfresh) {
+    StreamLog log;
+    processor p(FakeOpener(log));
+    ASSERT_TRUE(p.Initialize(8000, 100).ok());
+    const auto delay = size_t(p.DelayFrames());
+    Buffers b(2, 100, 2, 100);
+    size_t start = 0;
+    ASSERT_TRUE(p.SetActive(true).ok());
+    EXPECT_EQ(log.closes, 0);  // a fresh stream is not replaced
+    run(p, b, start, delay + 500);
+
+    // A stop and restart at the same rate and block size, as hosts do on a
+    // transport restart: the set-up keeps the streams, activation does not.
+    ASSERT_TRUE(p.SetActive(false).ok());
+    ASSERT_TRUE(p.Initialize(8000, 100).ok());
+    ASSERT_TRUE(p.SetActive(true).ok());
+    EXPECT_EQ(log.closes, 1);
+    EXPECT_TRUE(p.HasSpare());
+    const size_t restartedAt = start;
+    const std::vector<float> left = run(p, b, start, delay + 500);
+    // Silence for the delay, then the input from the restart on: nothing
+    // from before the stop.
+    for (size_t t = 0; t < left.size(); ++t) {
+        const float want = t < delay ? 0.0f : -Buffers::signal(0, restartedAt + t - delay);
+        ASSERT_EQ(left[t], want) << t;
+    }
+}
+
+TEST(TonewarpProcessor, AFailedStreamIsReplacedByTheSpare) {
+    StreamLog log;
+    log.lag = 250;
+    log.firstFailsAfter = 30;
+    processor p(FakeOpener(log));
+    ASSERT_TRUE(p.Initialize(8000, 100).ok());
+    const auto delay = size_t(p.DelayFrames());
+    Buffers b(2, 100, 2, 100);
+    size_t start = 0;
+    const std::vector<float> left = run(p, b, start, delay + 5000);
+    EXPECT_EQ(p.Recoveries(), 1u);
+    EXPECT_FALSE(p.HasSpare());
+    EXPECT_EQ(p.Underruns(), 0u);
+    EXPECT_EQ(p.Overflows(), 0u);
+    // The spare took the block the stream refused: only the audio held in
+    // the failed stream (its lag) is silent, and every frame after keeps
+    // its time.
+    const size_t failedAt = 30 * 100;
+    for (size_t t = delay; t < left.size(); ++t) {
+        const size_t from = t - delay;
+        const bool lost = from + log.lag >= failedAt && from < failedAt;
+        ASSERT_EQ(left[t], lost ? 0.0f : -Buffers::signal(0, from)) << t;
+    }
+
+    // The next activation makes a new spare, outside process.
+    ASSERT_TRUE(p.SetActive(false).ok());
+    EXPECT_TRUE(p.HasSpare());
+}
+
+TEST(TonewarpProcessor, WithoutASpareAFailedStreamIsSilentUntilActivation) {
+    StreamLog log;
+    processor p(FakeOpener(log));
+    ASSERT_TRUE(p.Initialize(8000, 100).ok());
+    Buffers b(2, 100, 2, 100);
+    size_t start = 0;
+    run(p, b, start, size_t(p.DelayFrames()) + 500);
+    log.refuseProcess = true;  // every stream, the spare too
+    run(p, b, start, 200);
+    EXPECT_EQ(p.Recoveries(), 1u);
+    log.refuseProcess = false;
+    run(p, b, start, size_t(p.DelayFrames()) + 200);
+    const std::vector<float> dead = run(p, b, start, 500);
+    EXPECT_TRUE(allZero(dead));
+    // Nothing worked since the failure, so the same set-up replaces it.
+    ASSERT_TRUE(p.Initialize(8000, 100).ok());
+    ASSERT_TRUE(p.SetActive(true).ok());
+    const size_t opens = log.opens.size();
+    run(p, b, start, size_t(p.DelayFrames()) + 500);
+    EXPECT_FALSE(allZero(run(p, b, start, 500)));
+    EXPECT_EQ(log.opens.size(), opens);
+}
+
+TEST(TonewarpProcessor, AtZeroTheOutputIsTheInputDelayedByTheLatency) {
+    StreamLog log;
+    log.lag = 300;
+    processor p(FakeOpener(log));
+    ASSERT_TRUE(p.Initialize(8000, 128).ok());
+    const auto latency = size_t(p.GetLatencySamples());
+    const auto fade = size_t(std::lround(tonewarp::kDryFadeSeconds * 8000));
+    Buffers b(2, 128, 2, 128);
+    size_t start = 0;
+    p.Pitch()->SetPlain(0);
+    std::vector<float> left = run(p, b, start, 4096);
+    for (size_t t = 0; t < left.size(); ++t)
+        ASSERT_EQ(left[t], t < latency ? 0.0f : Buffers::signal(0, t - latency)) << t;
+
+    // Away from 0 the engine's output fades in where the change lands,
+    // one latency later; back at 0 the dry input fades in again.
+    const size_t away = start;
+    p.Pitch()->SetPlain(3);
+    left = run(p, b, start, 2048);
+    p.Pitch()->SetPlain(0);
+    const size_t back = start;
+    const std::vector<float> more = run(p, b, start, 4096);
+    left.insert(left.end(), more.begin(), more.end());
+    for (size_t i = 0; i < left.size(); ++i) {
+        const size_t t = away + i;
+        const float dry = Buffers::signal(0, t - latency);
+        if (t < away + latency) {
+            ASSERT_EQ(left[i], dry) << t;
+        } else if (t >= away + latency + fade && t < back + latency) {
+            ASSERT_EQ(left[i], -Buffers::signal(0, t - size_t(p.DelayFrames()))) << t;
+        } else if (t >= back + latency + fade) {
+            ASSERT_EQ(left[i], dry) << t;
+        }
+    }
+}
+
+TEST(TonewarpProcessor, DelayCountsWhatItCannotHold) {
+    tonewarp::OutputDelay d;
+    d.Reset(3, 4);
+    const float frames[2 * 6] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
+    EXPECT_EQ(d.Push(frames, 2), 0u);
+    EXPECT_EQ(d.Push(frames, 3), 1u);
+    EXPECT_EQ(d.PushSilence(2), 2u);
+    float l[8], r[8];
+    EXPECT_EQ(d.Pull(l, r, 8), 1u);
+    const float want[8] = {0, 0, 0, 1, 2, 1, 2, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(l[i], want[i]) << i;
+    EXPECT_EQ(d.PushSilence(2), 0u);
+    EXPECT_EQ(d.Held(), 2u);
 }
 
 }  // namespace
