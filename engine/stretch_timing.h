@@ -58,18 +58,18 @@ inline StretchTiming stretchTiming(int32_t sampleRate, double tempo, int32_t seq
 // near 0); slower than real time (pitch down) the match comes early in
 // the window; faster, a little late. voicedMatchShift holds how much
 // earlier, in ms, speech-like material lands than the even spread says,
-// measured through the engine by envelope correlation (4 phrases at 44.1
-// and 48 kHz), by the tempo's distance from unison in semitones.
+// measured through the engine by envelope correlation (up to 16 phrases
+// at 44.1 and 48 kHz), by the tempo's distance from unison in semitones.
 inline double voicedMatchShift(double tempo) {
   struct Point {
     double semitones;  // -12 * log2(tempo): the pitch shift at this tempo
     double ms;
   };
   static constexpr Point kTable[] = {
-      {-12, 8.2}, {-11, 8.5}, {-10, 7.8},   {-9, 7.7},  {-8, 7.5},   {-7, 7.4}, {-6, 6.6}, {-5, 6.0},
-      {-4, 5.4},  {-3, 5.0},  {-2, 3.8},    {-1, 3.0},  {-0.5, 4.7}, {-0.25, 7.5}, {0, 10.5}, {0.25, 8.0},
-      {0.5, 3.6}, {1, 0.3},   {2, -0.5},    {3, -0.4},  {4, -0.8},   {5, -1.1}, {6, -1.8}, {7, -2.0},
-      {8, -1.8},  {9, -2.5},  {10, -2.3},   {11, -2.5}, {12, -2.5}};
+      {-12, 8.2},   {-11, 8.5}, {-10, 7.8}, {-9, 7.7},   {-8, 7.5},  {-7, 7.4},  {-6, 6.6},  {-5, 6.0},
+      {-4, 5.4},    {-3, 5.0},  {-2, 3.8},  {-1, 3.5},   {-0.5, 3.6}, {-0.25, 7.2}, {0, 10.5}, {0.25, 8.4},
+      {0.5, 3.9},   {1, 1.0},   {1.5, 1.1}, {2, -0.2},   {3, 0.0},   {4, -0.8},  {5, -1.1},  {6, -1.8},
+      {7, -2.0},    {8, -1.8},  {9, -2.5},  {10, -2.3},  {11, -2.5}, {12, -2.5}};
   const double s = -12.0 * std::log2(tempo);
   if (s <= kTable[0].semitones) return kTable[0].ms;
   for (const Point* p = kTable + 1; p != std::end(kTable); ++p) {

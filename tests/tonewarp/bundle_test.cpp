@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -144,6 +147,180 @@ TEST(TonewarpBundle, EngineFoundInTheBundleOrThroughTheVariable) {
         EXPECT_EQ(TESTHOST_CALL(inst->component.get(), initialize, inst->host.unknown()), vst3::kResultFalse);
         vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 512, double(rate)};
         EXPECT_EQ(TESTHOST_CALL(inst->processor.get(), setupProcessing, &setup), vst3::kResultFalse);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tonewarptest;
+
+// A 440 Hz sine rendered with a jump of the shift at `jumpAt` frames, sent
+// as a host sends it: a point at its offset in the block.
+Stereo renderJump(uint32_t rate, double from, double to, size_t jumpAt, size_t frames, double hz = 440) {
+    auto inst = Instance::open(rate, 512);
+    if (!inst) return {};
+    const Stereo in{testhost::sine(hz, rate, frames, 1, 0.5), testhost::sine(hz, rate, frames, 1, 0.5)};
+    return inst->render(in, 512, true, [&](testhost::ParameterChanges& pc, size_t start, int32_t n) {
+        if (start == 0) pc.add(0, 0, (from + 12) / 24);
+        if (jumpAt >= start && jumpAt < start + size_t(n)) pc.add(0, int32_t(jumpAt - start), (to + 12) / 24);
+    });
+}
+
+struct Track {
+    std::vector<double> at, hz, level;
+};
+
+// Dominant frequency of 20 ms windows every 5 ms.
+Track pitchTrack(const std::vector<float>& x, uint32_t rate) {
+    Track t;
+    const size_t window = rate / 50, hop = rate / 200;
+    for (size_t s = 0; s + window <= x.size(); s += hop) {
+        std::span<const float> w(x.data() + s, window);
+        double energy = 0;
+        for (float v : w) energy += double(v) * v;
+        t.at.push_back(double(s + window / 2) / rate);
+        t.hz.push_back(testhost::dominantFrequency(w, rate));
+        t.level.push_back(std::sqrt(energy / double(window)));
+    }
+    return t;
+}
+
+struct Transient {
+    double peakStep = 0;  // largest sample step around the jump over the largest one later
+    double flux = 0;      // largest short-time spectral flux around the jump: the rise of
+                          // the magnitudes from one spectrum to the next over their sum
+};
+
+Transient transientAround(const std::vector<float>& x, uint32_t rate, size_t jumpAt) {
+    Transient tr;
+    auto maxStep = [&](size_t from, size_t to) {
+        double m = 0;
+        for (size_t i = from + 1; i < to; ++i) m = std::max(m, double(std::fabs(x[i] - x[i - 1])));
+        return m;
+    };
+    const size_t around0 = jumpAt - rate / 10, around1 = jumpAt + rate / 5;
+    const size_t later0 = jumpAt + rate / 2, later1 = jumpAt + rate;
+    tr.peakStep = maxStep(around0, around1) / maxStep(later0, later1);
+    // Flux of 1024-point spectra every 256 frames: the rise of the
+    // magnitudes from one frame to the next, over the frame's total.
+    const size_t n = 1024, hop = 256;
+    std::vector<double> previous(n / 2, 0.0);
+    std::vector<double> aroundFlux;
+    for (size_t s = around0 - n; s + n < later1; s += hop) {
+        std::vector<std::complex<double>> spectrum(n);
+        for (size_t i = 0; i < n; ++i) spectrum[i] = testhost::detail::hann(i, n) * double(x[s + i]);
+        testhost::detail::fft(spectrum);
+        double rise = 0, total = 0;
+        for (size_t k = 0; k < n / 2; ++k) {
+            const double m = std::abs(spectrum[k]);
+            rise += std::max(0.0, m - previous[k]);
+            total += m;
+            previous[k] = m;
+        }
+        const double f = total > 0 ? rise / total : 0;
+        const size_t centre = s + n / 2;
+        if (centre >= around0 && centre < around1) aroundFlux.push_back(f);
+    }
+    tr.flux = *std::max_element(aroundFlux.begin(), aroundFlux.end());
+    return tr;
+}
+
+TEST(TonewarpBundle, AJumpAcrossUnisonShiftsEveryFrameOnce) {
+    const uint32_t rate = 48000;
+    const size_t frames = 4 * rate, jumpAt = 2 * rate + 123;
+    const double jump = double(jumpAt) / rate;
+    const Stereo crossing = renderJump(rate, -6, 6, jumpAt, frames);
+    ASSERT_EQ(crossing.size(), frames);
+    const double before = 440 * std::pow(2.0, -0.5), after = 440 * std::pow(2.0, 0.5);
+    const Track t = pitchTrack(crossing.left, rate);
+    double settled = -1;
+    for (size_t i = 0; i < t.at.size(); ++i) {
+        if (t.at[i] < 0.5 || t.at[i] > 3.8 || t.level[i] < 0.05) continue;
+        const double f = t.hz[i];
+        // Never both shifts (220 or 880 Hz) nor neither (440 Hz).
+        for (double wrong : {220.0, 440.0, 880.0}) EXPECT_GT(std::fabs(testhost::cents(f, wrong)), 100.0) << t.at[i] << " s: " << f;
+        if (t.at[i] < jump - 0.06) {
+            EXPECT_NEAR(testhost::cents(f, before), 0, 10) << t.at[i];
+        }
+        if (std::fabs(testhost::cents(f, after)) > 10) {
+            settled = -1;
+        } else if (settled < 0) {
+            settled = t.at[i];
+        }
+    }
+    ASSERT_GT(settled, 0);
+    std::printf("-6 -> +6: settled at +%.1f ms after the jump\n", 1000 * (settled - jump));
+    EXPECT_LE(settled - jump, 0.06);
+
+    // The same-size jump that does not cross, -12 to 0, on a tone that
+    // comes out at the same two frequencies; both measured at several
+    // places of the jump within the engine's steps.
+    double stepCrossing = 0, stepPlain = 0, fluxCrossing = 0, fluxPlain = 0;
+    constexpr int kPlaces = 8;
+    for (int k = 0; k < kPlaces; ++k) {
+        const size_t at = jumpAt + size_t(k) * 1733;
+        const Transient a = transientAround(renderJump(rate, -6, 6, at, frames).left, rate, at);
+        const Transient b = transientAround(renderJump(rate, -12, 0, at, frames, after).left, rate, at);
+        stepCrossing = std::max(stepCrossing, a.peakStep);
+        stepPlain = std::max(stepPlain, b.peakStep);
+        fluxCrossing += a.flux / kPlaces;
+        fluxPlain += b.flux / kPlaces;
+    }
+    std::printf("transient, -6 -> +6: peak step %.3f, spectral flux %.3f; -12 -> 0: peak step %.3f, spectral flux %.3f\n",
+                stepCrossing, fluxCrossing, stepPlain, fluxPlain);
+    // No sample steps further than the steady tone's do: no click.
+    EXPECT_LE(stepCrossing, 1.02);
+    EXPECT_LE(stepCrossing, stepPlain + 0.02);
+    EXPECT_LE(fluxCrossing, fluxPlain * 1.15);
+}
+
+Stereo noise(size_t frames, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    Stereo x{std::vector<float>(frames), std::vector<float>(frames)};
+    for (size_t i = 0; i < frames; ++i) {
+        x.left[i] = u(rng);
+        x.right[i] = u(rng);
+    }
+    return x;
+}
+
+TEST(TonewarpBundle, AStopAndRestartReplaysNothing) {
+    const uint32_t rate = 48000;
+    auto inst = Instance::open(rate, 512);
+    ASSERT_TRUE(inst);
+    inst->renderAt(noise(rate, 1), 5);
+    // What a host does on a transport restart, at the same rate and block size.
+    ASSERT_EQ(TESTHOST_CALL(inst->processor.get(), setProcessing, 0), vst3::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(inst->component.get(), setActive, 0), vst3::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(inst->component.get(), setActive, 1), vst3::kResultOk);
+    ASSERT_EQ(TESTHOST_CALL(inst->processor.get(), setProcessing, 1), vst3::kResultOk);
+    const size_t quiet = inst->latency() + 4 * 512;
+    const Stereo silence{std::vector<float>(quiet), std::vector<float>(quiet)};
+    const Stereo out = inst->render(silence, 512, false);
+    for (size_t i = 0; i < out.size(); ++i) {
+        ASSERT_EQ(out.left[i], 0.0f) << i;
+        ASSERT_EQ(out.right[i], 0.0f) << i;
+    }
+}
+
+TEST(TonewarpBundle, AtZeroSemitonesNoiseComesOutAsItWent) {
+    for (uint32_t rate : {44100u, 48000u}) {
+        auto inst = Instance::open(rate, 512);
+        ASSERT_TRUE(inst);
+        const size_t latency = inst->latency();
+        const Stereo in = noise(2 * rate, rate);
+        bool sent = false;
+        const Stereo out = inst->render(in, 333, false, [&](testhost::ParameterChanges& pc, size_t, int32_t) {
+            if (!sent) pc.add(0, 0, 0.5);
+            sent = true;
+        });
+        for (size_t i = 0; i < out.size(); ++i) {
+            ASSERT_EQ(out.left[i], i < latency ? 0.0f : in.left[i - latency]) << rate << " Hz, frame " << i;
+            ASSERT_EQ(out.right[i], i < latency ? 0.0f : in.right[i - latency]) << rate << " Hz, frame " << i;
+        }
     }
 }
 
