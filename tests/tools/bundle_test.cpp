@@ -91,6 +91,31 @@ TEST(RenderBundle, MonoAndRampRendersKeepLengthAndChannels) {
     }
 }
 
+TEST(RenderBundle, AHarmonyLineFromAnAutomationFile) {
+    ScratchDir dir;
+    const int rate = 48000;
+    const size_t frames = 3 * rate;
+    ASSERT_TRUE(WriteAudio(dir / "sine.wav", Sine(440.0, rate, frames)));
+    {
+        std::FILE* f = std::fopen((dir / "line.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0 5\nstep 0.5 -3\nstep 1.0 12\nstep 1.5 -12\nstep 2.0 7\n", f);
+        std::fclose(f);
+    }
+    const std::string out = dir / "line.wav";
+    const auto r = RunShell(Cmd(Quoted(dir / "sine.wav") + " " + Quoted(out) + " --automation " + Quoted(dir / "line.txt")), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio got = ReadAudio(out);
+    ASSERT_EQ(got.frames(), frames);
+    // Each half second at its own shift, up to the jumps' 60 ms.
+    const double shifts[] = {5, -3, 12, -12, 7};
+    for (size_t k = 0; k < 5; ++k) {
+        const size_t from = k * rate / 2 + rate / 16;
+        const double f = dominantFrequency(std::span(got.samples).subspan(from * 2, rate * 3 / 8 * 2), rate, 2);
+        EXPECT_NEAR(cents(f, 440.0 * std::pow(2.0, shifts[k] / 12.0)), 0.0, 5.0) << k;
+    }
+}
+
 TEST(RenderBundle, DemoRendersThroughTheBundle) {
     ScratchDir dir;
     const auto r = RunShell("cd " + Quoted(dir.path().string()) + " && " + Cmd("--semitones 5"), dir);

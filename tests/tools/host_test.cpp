@@ -146,6 +146,72 @@ TEST_F(FakeModule, RampRunsLinearlyFromStartToEndAcrossTheFile) {
     }
 }
 
+TEST_F(FakeModule, AutomationFileReachesThePluginAtItsFrames) {
+    ScratchDir dir;
+    const size_t frames = 14400;  // 0.3 s
+    ASSERT_TRUE(WriteAudio(dir / "in.wav", Material(2, 48000, frames, SF_FORMAT_WAV | SF_FORMAT_FLOAT)));
+    {
+        std::FILE* f = std::fopen((dir / "shift.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("# up, a jump down, hold, then up again\n0 -12\n0.1 12\n\nstep 0.15 -5\n0.2 -5\n0.25 7  # and hold\n", f);
+        std::fclose(f);
+    }
+    for (int block : {100, 1024}) {
+        SCOPED_TRACE(block);
+        reset_(20000);
+        ASSERT_EQ(Render({dir / "in.wav", dir / "out.wav", "--automation", dir / "shift.txt", "--block",
+                          std::to_string(block)}),
+                  0)
+            << err_;
+        const auto trace = Trace();
+        ASSERT_EQ(trace.size(), frames + fake_plugin::kActiveLatency);
+        const int grid = std::min(block, 128);
+        auto line = [](double from, double to, size_t a, size_t b, size_t i) {
+            return from + (to - from) * double(i - a) / double(b - a);
+        };
+        for (size_t i = 0; i < trace.size(); ++i) {
+            if (i < 4800) {
+                // Stepwise along the line, exact on the grid.
+                const double want = line(-12, 12, 0, 4800, i);
+                ASSERT_LE(trace[i], want + 1e-4) << i;
+                ASSERT_GE(trace[i], want - 24.0 / 4800 * grid - 1e-4) << i;
+                if (i % size_t(grid) == 0) {
+                    ASSERT_NEAR(trace[i], want, 1e-4) << i;
+                }
+            } else if (i < 7200) {
+                ASSERT_FLOAT_EQ(trace[i], 12.0f) << i;  // held up to the step
+            } else if (i < 9600) {
+                ASSERT_FLOAT_EQ(trace[i], -5.0f) << i;  // from the step's own frame on
+            } else if (i >= 12000) {
+                ASSERT_FLOAT_EQ(trace[i], 7.0f) << i;
+            }
+        }
+    }
+}
+
+TEST_F(FakeModule, MalformedAutomationFilesNameTheLine) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteAudio(dir / "in.wav", Material(2, 48000, 1000, SF_FORMAT_WAV | SF_FORMAT_FLOAT)));
+    const std::string file = dir / "shift.txt";
+    struct Case {
+        const char* text;
+        std::string error;
+    } cases[] = {
+        {"0 1\n0.5 five\n", file + ":2: expected semitones from -12 to 12, got \"five\""},
+        {"# only a comment\n\n", file + ": expected lines of \"seconds semitones\", found none"},
+        {"0 1\n2 3\n1 4\n", file + ":3: expected seconds of at least 2 (the line before), got \"1\""},
+    };
+    for (const Case& c : cases) {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.text, f);
+        std::fclose(f);
+        EXPECT_EQ(Render({dir / "in.wav", dir / "out.wav", "--automation", file}), 1);
+        EXPECT_EQ(err_, "transpona-render: " + c.error + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
+    }
+}
+
 TEST_F(FakeModule, BundleFolderIsOpenedThroughItsLinuxLayout) {
     ScratchDir dir;
     const auto moduleDir = dir.path() / "Fake.vst3" / "Contents" / "x86_64-linux";

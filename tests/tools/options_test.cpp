@@ -70,6 +70,11 @@ TEST(RenderOptions, RejectedCommandLines) {
         {{"a", "b", "c", "--semitones", "1"}, "too many arguments: \"c\" (see --help)"},
         {{"out.wav", "--pitch", "3"}, "unknown option \"--pitch\" (see --help)"},
         {{"--info=yes"}, "--info takes no value"},
+        {{"in.wav", "out.wav", "--automation", ""}, "--automation needs a path"},
+        {{"in.wav", "out.wav", "--automation", "a.txt", "-s", "3"},
+         "--automation sets the shift itself; leave out --semitones and --ramp-to"},
+        {{"in.wav", "out.wav", "--automation=a.txt", "--ramp-to", "3"},
+         "--automation sets the shift itself; leave out --semitones and --ramp-to"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -82,10 +87,18 @@ TEST(RenderOptions, RejectedCommandLines) {
     }
 }
 
+TEST(RenderOptions, AnAutomationFileTakesThePlaceOfTheShift) {
+    const Options o = ParseOptions({"in.wav", "out.wav", "--automation", "shift.txt"});
+    EXPECT_EQ(o.automation, "shift.txt");
+    EXPECT_EQ(o.input, "in.wav");
+    EXPECT_FALSE(o.rampTo);
+}
+
 TEST(RenderOptions, HelpWinsOverEverythingElse) {
     const Options o = ParseOptions({"a", "b", "c", "--help"});
     EXPECT_TRUE(o.help);
     EXPECT_NE(UsageText().find("--semitones S"), std::string::npos);
+    EXPECT_NE(UsageText().find("--automation FILE"), std::string::npos);
 }
 
 }  // namespace

@@ -83,5 +83,32 @@ TEST(RenderRamp, SingleFrameFileGetsItsStartValue) {
     EXPECT_EQ(got[0].semitones, 2.0);
 }
 
+TEST(RenderRamp, BreakpointsGiveLinesStepsAndExactFrames) {
+    // Held before the first breakpoint, a line, a step, a hold, a line.
+    const Ramp r({{100, 2.0, false}, {300, 6.0, false}, {300, -4.0, true}, {500, -4.0, false}, {600, 0.0, false}}, 64);
+    struct Value {
+        int64_t frame;
+        double semitones;
+    } values[] = {{0, 2.0}, {99, 2.0}, {100, 2.0}, {200, 4.0}, {299, 5.98}, {300, -4.0}, {450, -4.0}, {550, -2.0},
+                  {600, 0.0}, {9999, 0.0}};
+    for (const Value& v : values) EXPECT_NEAR(r.ValueAt(v.frame), v.semitones, 1e-12) << v.frame;
+
+    // Every breakpoint's frame and the grid along the two lines, once each.
+    std::vector<int64_t> frames;
+    for (int64_t s = 0; s < 800; s += 37)
+        for (const auto& p : Points(r, s, 37)) frames.push_back(s + p.offset);
+    const std::vector<int64_t> expected = {0, 100, 128, 192, 256, 300, 500, 512, 576, 600};
+    EXPECT_EQ(frames, expected);
+}
+
+TEST(RenderRamp, DenseBreakpointsFitTheBlock) {
+    std::vector<Breakpoint> dense;
+    for (int64_t f = 0; f < 40; ++f) dense.push_back({1000 + f, double(f % 3), true});
+    const Ramp r(dense, 128);
+    const auto got = Points(r, 990, 64);
+    EXPECT_EQ(got.size(), 40u);
+    EXPECT_GE(r.MaxPointsPerBlock(64), got.size());
+}
+
 }  // namespace
 }  // namespace transpona::render

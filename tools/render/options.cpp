@@ -46,16 +46,22 @@ int32_t ParseBlock(std::string_view text) {
 }
 
 std::string UsageText() {
-    return "usage: transpona-render [IN] [OUT] [--semitones S] [--ramp-to S2] [--block N]\n"
-           "                        [--plugin PATH] [--info] [--help]\n"
+    return "usage: transpona-render [IN] [OUT] [--semitones S] [--ramp-to S2] [--automation FILE]\n"
+           "                        [--block N] [--plugin PATH] [--info] [--help]\n"
            "\n"
            "Shifts the pitch of IN by S semitones (-12..12) through the Transpona plug-in\n"
            "and writes OUT; output and input line up sample for sample and have the same\n"
            "length. Without IN a built-in phrase is rendered (S defaults to +5 then) to\n"
            "OUT, or to ./transpona-demo.wav. The output's path is printed on stdout.\n"
            "\n"
-           "  -s, --semitones S   the shift; required when rendering a file\n"
+           "  -s, --semitones S   the shift; required when rendering a file without --automation\n"
            "      --ramp-to S2    automate the shift linearly from S to S2 across the file\n"
+           "      --automation FILE\n"
+           "                      automate the shift from FILE instead, one breakpoint a line:\n"
+           "                      \"SECONDS SEMITONES\" moves there in a straight line from the\n"
+           "                      line before, \"step SECONDS SEMITONES\" jumps there; seconds\n"
+           "                      never go back; \"#\" starts a comment. The plug-in gets the\n"
+           "                      points at their sample offsets, as a host sends them\n"
            "  -b, --block N       frames per process call, 1..16384 (default 1024)\n"
            "  -p, --plugin PATH   the .vst3 bundle or the module inside it (default: the\n"
            "                      pitch_tonewarp.vst3 beside this program, else the build's)\n"
@@ -103,6 +109,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
             semitonesGiven = true;
         } else if (name == "--ramp-to") {
             o.rampTo = ParseSemitones(value(), "--ramp-to");
+        } else if (name == "--automation") {
+            o.automation = value();
+            if (o.automation->empty()) throw UsageError("--automation needs a path");
         } else if (name == "--block" || name == "-b") {
             o.block = ParseBlock(value());
         } else if (name == "--plugin" || name == "-p") {
@@ -134,7 +143,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (!o.info) {
         o.output = kDemoOutput;
     }
-    if (o.input && !o.info && !semitonesGiven) {
+    if (o.automation && (semitonesGiven || o.rampTo)) {
+        throw UsageError("--automation sets the shift itself; leave out --semitones and --ramp-to");
+    }
+    if (o.input && !o.info && !semitonesGiven && !o.automation) {
         throw UsageError("--semitones is required when rendering a file");
     }
     if (!o.info && o.output.empty()) throw UsageError("the output path is empty");

@@ -22,6 +22,7 @@ struct Options {
     std::string output;
     double semitones = kDemoSemitones;
     std::optional<double> rampTo;
+    std::optional<std::string> automation;  // a file of breakpoints
     int32_t block = kDefaultBlock;
     std::optional<std::string> plugin;
     bool info = false;

@@ -1,12 +1,14 @@
 #pragma once
 
-// Where the "Semi Tones" automation points go: one at frame 0 for a fixed
-// shift; for a ramp, points every `interval` frames on a straight line from
-// the start value at frame 0 to the end value at the last input frame, the
-// last frame included.
+// Where the "Semi Tones" automation points go: breakpoints joined by
+// straight lines or steps, sent as points every `interval` frames along
+// each line and exactly at every breakpoint. A fixed shift is one point at
+// frame 0; a ramp runs from the start value at frame 0 to the end value at
+// the last input frame, the last frame included.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace transpona::render {
 
@@ -15,12 +17,21 @@ struct RampPoint {
     double semitones;
 };
 
+struct Breakpoint {
+    int64_t frame;
+    double semitones;
+    bool step;  // the value jumps here; the line before it holds the previous value
+};
+
 class Ramp {
 public:
     // A constant shift: a single point at frame 0.
     explicit Ramp(double semitones);
     // A linear ramp over `frames` input frames.
     Ramp(double from, double to, int64_t frames, int32_t interval);
+    // Breakpoints in order of their frames; the first value holds before
+    // the first, the last after the last. At least one.
+    Ramp(std::vector<Breakpoint> breakpoints, int32_t interval);
 
     double ValueAt(int64_t frame) const;
 
@@ -32,11 +43,11 @@ public:
     size_t PointsFor(int64_t start, int32_t n, RampPoint* out, size_t capacity) const;
 
 private:
-    double from_;
-    double to_;
-    int64_t last_;  // the frame at which the ramp reaches `to_`
+    // Whether frame f lies strictly inside a line that changes the value.
+    bool onSlope(int64_t f) const;
+
+    std::vector<Breakpoint> points_;
     int32_t interval_;
-    bool ramp_;
 };
 
 }  // namespace transpona::render

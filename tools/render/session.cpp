@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "tools/render/alignment.h"
+#include "tools/render/automation_file.h"
 #include "tools/render/demo_phrase.h"
 #include "tools/render/failure.h"
 #include "tools/render/host_objects.h"
@@ -79,6 +80,10 @@ int Render(const Options& o, std::FILE* out, std::FILE* err) {
         source = std::move(demo);
     }
     const int format = OutputFormatFor(o.output, inputFormat, channels, rate);
+    const int32_t interval = std::min(o.block, kRampInterval);
+    const Ramp ramp = o.automation ? Ramp(ReadAutomation(*o.automation, rate), interval)
+                      : o.rampTo   ? Ramp(o.semitones, *o.rampTo, frames, interval)
+                                   : Ramp(o.semitones);
 
     HostApplication host;
     ComponentHandler handler;
@@ -89,14 +94,12 @@ int Render(const Options& o, std::FILE* out, std::FILE* err) {
     const auto parameter = instance.FindParameter(kPitchParameter);
     if (!parameter) throw Failure(fmt::format("the plug-in has no parameter \"{}\"", kPitchParameter));
     IEditController* ctl = instance.controller();
-    ctl->vtbl->setParamNormalized(ctl, *parameter, ctl->vtbl->plainParamToNormalized(ctl, *parameter, o.semitones));
+    ctl->vtbl->setParamNormalized(ctl, *parameter, ctl->vtbl->plainParamToNormalized(ctl, *parameter, ramp.ValueAt(0)));
 
     // Read once started: a plug-in may change its latency in setActive and
     // announce it through restartComponent.
     const uint32 latency = instance.Latency();
 
-    const Ramp ramp = o.rampTo ? Ramp(o.semitones, *o.rampTo, frames, std::min(o.block, kRampInterval))
-                               : Ramp(o.semitones);
     PluginBlockProcessor processor(instance, *parameter, ramp, rate, o.block);
     SoundWriter writer(o.output, format, channels, rate, static_cast<size_t>(o.block));
     ProgressBar bar(err, ProgressBar::Wanted(err, frames, rate), frames + latency, rate);
