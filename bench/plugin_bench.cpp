@@ -1,7 +1,10 @@
 // The plug-in's process against the engine alone, on the same 512-frame
 // stereo blocks of the same audio, in one run: each on its own, and both
-// timed block by block side by side. The plug-in's share on top of the
-// engine (bridge, interleaving, output delay) is printed at the end.
+// timed block by block side by side. The engine runs as the plug-in runs
+// it, in its exact mode; BM_EngineAsBefore is the same engine fed as
+// before, its stages reordered by the ratio. The plug-in's share on top
+// of the engine (bridge, interleaving, delay and dry path) is printed at
+// the end.
 
 #include <benchmark/benchmark.h>
 
@@ -54,13 +57,19 @@ struct EngineRig {
     std::vector<float> block = std::vector<float>(2 * kBlock);
     std::string error;
 
-    explicit EngineRig(double semitones) {
+    explicit EngineRig(double semitones, bool exact = true) {
         auto opened = tonewarp::Open(kBundle + "/Contents/Resources/tonewarp/libtessel-pitch141.so", kRate, 2, kBlock);
         if (!opened.ok()) {
             error = opened.error().message();
             return;
         }
         stream = std::move(opened).value();
+        // As the plug-in opens its streams: crossing unison before the
+        // first frame makes the engine exact.
+        if (exact) {
+            stream->SetPitch(0.5f);
+            stream->SetPitch(2.0f);
+        }
         stream->SetPitch(float(std::pow(2.0, semitones / 12.0)));
     }
     ~EngineRig() {
@@ -124,6 +133,10 @@ struct PluginRig {
     }
 };
 
+struct EngineAsBeforeRig : EngineRig {
+    explicit EngineAsBeforeRig(double semitones) : EngineRig(semitones, false) {}
+};
+
 template <class Rig>
 void BM_Alone(benchmark::State& state) {
     Rig rig(kSemitones[state.range(0)]);
@@ -177,6 +190,7 @@ void BM_PluginOverEngine(benchmark::State& state) {
 // blocks; several repetitions, compared by their medians.
 constexpr int64_t kIterations = 4 * 937;
 BENCHMARK(BM_Alone<EngineRig>)->Name("BM_EngineAlone")->Arg(0)->Arg(1)->Iterations(kIterations)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Alone<EngineAsBeforeRig>)->Name("BM_EngineAsBefore")->Arg(0)->Arg(1)->Iterations(kIterations)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Alone<PluginRig>)->Name("BM_PluginProcess")->Arg(0)->Arg(1)->Iterations(kIterations)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginOverEngine)->Arg(0)->Arg(1)->Iterations(kIterations)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 

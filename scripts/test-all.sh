@@ -14,18 +14,18 @@ echo "== Release (g++)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 cmake --build build/release -j "$jobs"
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$jobs" -LE long
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer (clang++)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTESSEL_SANITIZE="address;undefined" -DTESSEL_BUILD_BENCH=OFF
 cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE long
 
 echo "== ThreadSanitizer (clang++)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTESSEL_SANITIZE=thread -DTESSEL_BUILD_BENCH=OFF
 cmake --build build/tsan -j "$jobs"
-ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" -LE long

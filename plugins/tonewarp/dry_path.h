@@ -28,6 +28,9 @@ public:
     float Weight() const { return weight; }
 
 private:
+    // Whether any frame still to mix is marked dry.
+    bool anyDry() const;
+
     OutputDelay audio;
     std::vector<uint8_t> marks;  // ring of one flag per frame, beside the audio
     uint32_t markRead = 0;
@@ -35,7 +38,13 @@ private:
     std::vector<float> left, right;
     float weight = 0;
     float step = 1;
+    uint32_t fade = 0;
     bool started = false;
+    // Frames pushed (from the silence it starts with on) and mixed since
+    // Reset, and just past the last frame marked dry (UINT64_MAX: none).
+    uint64_t pushed = 0;
+    uint64_t mixed = 0;
+    uint64_t lastDry = UINT64_MAX;
 };
 
 }  // namespace tonewarp

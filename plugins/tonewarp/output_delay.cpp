@@ -37,6 +37,12 @@ uint32_t OutputDelay::PushSilence(uint32_t frames) {
     return frames - take;
 }
 
+uint32_t OutputDelay::PushUnread(uint32_t frames) {
+    const uint32_t take = std::min(frames, capacity - held);
+    held += take;
+    return frames - take;
+}
+
 uint32_t OutputDelay::Pull(float* left, float* right, uint32_t frames) {
     const uint32_t take = std::min(frames, held);
     // At most two contiguous runs: up to the end of the ring, then from its start.
@@ -56,6 +62,14 @@ uint32_t OutputDelay::Pull(float* left, float* right, uint32_t frames) {
     held -= take;
     std::fill(left + take, left + frames, 0.0f);
     std::fill(right + take, right + frames, 0.0f);
+    return frames - take;
+}
+
+uint32_t OutputDelay::Skip(uint32_t frames) {
+    const uint32_t take = std::min(frames, held);
+    readPos += take;
+    if (readPos >= capacity) readPos -= capacity;
+    held -= take;
     return frames - take;
 }
 

@@ -17,9 +17,14 @@ public:
     uint32_t Push(const float* interleaved, uint32_t frames);
     // Appends silent frames, as Push does.
     uint32_t PushSilence(uint32_t frames);
+    // Appends frames that will be skipped, not read: nothing is written.
+    uint32_t PushUnread(uint32_t frames);
     // Writes `frames` frames to left/right; frames it does not hold are
     // zeros. Returns how many frames were missing.
     uint32_t Pull(float* left, float* right, uint32_t frames);
+    // Drops `frames` frames as Pull would take them; returns how many it
+    // did not hold.
+    uint32_t Skip(uint32_t frames);
 
     uint32_t Held() const { return held; }
     uint32_t Capacity() const { return capacity; }

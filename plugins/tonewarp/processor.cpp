@@ -163,7 +163,11 @@ void processor::ProcessAudio(tessel::process::Context& ctx) {
     if (n == 0 || n > samples.size() / 2) return silence(ctx, 0);
 
     const auto p = static_cast<float>(pitch->Plain());
-    const auto r = static_cast<float>(std::pow(2.0, static_cast<double>(p) / 12.0));
+    if (!(p == plain)) {
+        plain = p;
+        plainRatio = static_cast<float>(std::pow(2.0, static_cast<double>(p) / 12.0));
+    }
+    const float r = plainRatio;
     const float* in0 = ctx.Input[0].data();
     const float* in1 = ctx.Input[1].data();
     auto interleave = [&] {

@@ -86,6 +86,8 @@ private:
     uint32_t openedRate = 0;
     std::vector<float> samples;
     float ratio = 0;
+    float plain = 0;        // the parameter's last plain value,
+    float plainRatio = 1;   // and its ratio
     std::atomic<uint64_t> viewRevision{0};
 
     OutputDelay delay;
