@@ -69,9 +69,11 @@ void ExactFeed::activate(bool transposerFirst, float newRate, float newTempo, do
     // The stretcher already holds input frames: carry on from them.
     written = input.availableFrames();
     continuous = history.held();
-    target = 0;
     origin = written - static_cast<double>(fed);
     alignment = alignmentAt(tempo);
+    // Owing nothing, the ledger accounts for ledgerLag(); owing the
+    // difference, for the lag the stream has.
+    target = 0;
     target += ledgerLag() - lag;
     queue.push({fed, newRate, newTempo});
     return;
@@ -104,8 +106,9 @@ void ExactFeed::activate(bool transposerFirst, float newRate, float newTempo, do
   written = 0;
   target = 0;
   continuous = history.held();
-  // Neither the silent tail nor the frames already in the history extend
-  // it: afterwards the history's newest frames are the stretcher's input.
+  // The silent tail, and the frames fed again from the history, are not
+  // recorded again: afterwards the history's newest frames are still the
+  // stretcher's input.
   feedZeros(overlap, false);
   origin = written - static_cast<double>(fed - back);
   // Set as if the frames to be fed again already waited; what the stages

@@ -48,12 +48,6 @@ class ExactFeed {
   // place, follows them.
   void settingsChanged();
 
-  float activeRate() const { return rate; }
-  float activeTempo() const { return tempo; }
-  // The stretcher's consumption still owed, in input frames (its next step
-  // takes it); within one frame after each step.
-  double owedAdvance() const { return target - consumed(); }
-
  private:
   struct Span {
     const float* samples;

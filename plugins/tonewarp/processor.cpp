@@ -37,10 +37,7 @@ processor::processor(StreamOpener opener)
     OnSetActive([this](bool active) { return activate(active); });
 }
 
-processor::~processor() {
-    for (auto* s : {&stream, &spare, &failed})
-        if (*s) (*s)->Close();
-}
+processor::~processor() { Terminate(); }
 
 tessel::Result<std::unique_ptr<StereoStream>> processor::openExact(uint32_t rate, int32_t maxBlock) {
     auto opened = open(rate, maxBlock);
