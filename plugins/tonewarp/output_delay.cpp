@@ -5,6 +5,25 @@
 
 namespace tonewarp {
 
+namespace {
+
+// Plain loops the compiler turns into vector shuffles.
+void deinterleave(const float* __restrict from, float* __restrict left, float* __restrict right, size_t frames) {
+    for (size_t i = 0; i < frames; ++i) {
+        left[i] = from[2 * i];
+        right[i] = from[2 * i + 1];
+    }
+}
+
+}  // namespace
+
+void Interleave(const float* __restrict left, const float* __restrict right, float* __restrict to, size_t frames) {
+    for (size_t i = 0; i < frames; ++i) {
+        to[2 * i] = left[i];
+        to[2 * i + 1] = right[i];
+    }
+}
+
 void OutputDelay::Reset(int32_t primed, int32_t maxBlock) {
     const uint32_t p = primed > 0 ? static_cast<uint32_t>(primed) : 0;
     const uint32_t b = maxBlock > 0 ? static_cast<uint32_t>(maxBlock) : 0;
@@ -47,16 +66,8 @@ uint32_t OutputDelay::Pull(float* left, float* right, uint32_t frames) {
     const uint32_t take = std::min(frames, held);
     // At most two contiguous runs: up to the end of the ring, then from its start.
     const uint32_t first = std::min(take, capacity - readPos);
-    const float* from = ring.data() + size_t(readPos) * 2;
-    for (uint32_t i = 0; i < first; ++i) {
-        left[i] = from[2 * i];
-        right[i] = from[2 * i + 1];
-    }
-    from = ring.data();
-    for (uint32_t i = first; i < take; ++i) {
-        left[i] = from[2 * (i - first)];
-        right[i] = from[2 * (i - first) + 1];
-    }
+    deinterleave(ring.data() + size_t(readPos) * 2, left, right, first);
+    deinterleave(ring.data(), left + first, right + first, take - first);
     readPos += take;
     if (readPos >= capacity) readPos -= capacity;
     held -= take;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,5 +36,8 @@ private:
     uint32_t readPos = 0;
     uint32_t held = 0;
 };
+
+// Two channels into interleaved frames.
+void Interleave(const float* left, const float* right, float* to, size_t frames);
 
 }  // namespace tonewarp

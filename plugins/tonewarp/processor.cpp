@@ -167,12 +167,7 @@ void processor::ProcessAudio(tessel::process::Context& ctx) {
     const float r = plainRatio;
     const float* in0 = ctx.Input[0].data();
     const float* in1 = ctx.Input[1].data();
-    auto interleave = [&] {
-        for (size_t i = 0; i < n; ++i) {
-            samples[2 * i] = in0[i];
-            samples[2 * i + 1] = in1[i];
-        }
-    };
+    auto interleave = [&] { Interleave(in0, in1, samples.data(), n); };
     interleave();
     // Before the engine works on the frames in place.
     dry.Push(samples.data(), uint32_t(n), r == 1.0f);
