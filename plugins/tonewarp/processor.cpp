@@ -137,6 +137,8 @@ bool processor::recover() {
         streamDead = true;
         return false;
     }
+    // A spare exists only after tidyStreams, which closed any failed
+    // stream: nothing is freed here.
     failed = std::move(stream);
     stream = std::move(spare);
     recoveries.fetch_add(1, std::memory_order_relaxed);
