@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "plugins/tonewarp/editor/pitch_cocoa.h"
 #include "plugins/tonewarp/engine_lag.h"
 #include "tessel/base/format.h"
 #include "tessel/bus/configuration.h"
@@ -220,6 +221,10 @@ void processor::ControllerParameterChanged(uint32_t id, double) {
 }
 
 void processor::AutomationParameterChanged(uint32_t id, double normalized) { ControllerParameterChanged(id, normalized); }
+
+std::unique_ptr<tessel::bridge::EditorView> processor::CreateEditor(const tessel::bridge::EditorContext& context) {
+    return std::make_unique<pitchCocoa>(*this, context);
+}
 
 int32_t reportedLatency(uint32_t sampleRate) {
     return engineLagBound(sampleRate) - static_cast<int32_t>(std::lround(engineContentLead(sampleRate)));

@@ -8,6 +8,7 @@
 #include "plugins/tonewarp/dry_path.h"
 #include "plugins/tonewarp/engine_stream.h"
 #include "plugins/tonewarp/output_delay.h"
+#include "tessel/bridge/editor.h"
 #include "tessel/bridge/processor.h"
 #include "tessel/param/parameter.h"
 #include "tessel/plugin/base_processor.h"
@@ -25,7 +26,8 @@ class processor final : public tessel::plugin::BaseProcessor,
                         public tessel::bridge::TerminatingProcessor,
                         public tessel::bridge::FactoryProgramProvider,
                         public tessel::bridge::ControllerParameterProcessor,
-                        public tessel::bridge::AutomationParameterProcessor {
+                        public tessel::bridge::AutomationParameterProcessor,
+                        public tessel::bridge::EditorProvider {
 public:
     explicit processor(StreamOpener open);
     ~processor() override;
@@ -44,6 +46,8 @@ public:
     void ApplyFactoryProgram(int32_t index) override;
     void ControllerParameterChanged(uint32_t id, double normalized) override;
     void AutomationParameterChanged(uint32_t id, double normalized) override;
+    // [main] The pitch editor for one view.
+    std::unique_ptr<tessel::bridge::EditorView> CreateEditor(const tessel::bridge::EditorContext& context) override;
 
     const std::shared_ptr<tessel::param::Parameter>& Pitch() const { return pitch; }
     uint64_t ViewRevision() const { return viewRevision.load(std::memory_order_acquire); }

@@ -95,6 +95,11 @@ public:
     Result<StopTimer> StartTimer(std::chrono::nanoseconds interval, std::function<void()> callback) const;
     // [main] Tells the host the plug-in's state changed.
     Status MarkDirty() const;
+    // [main] Keeps the view's editor and component alive while the result
+    // is held (empty once the view is gone). A callback that the platform
+    // makes holds it for its run, as the bridge's own timers do: the host
+    // may release the view from inside an edit notification.
+    std::shared_ptr<const void> KeepAlive() const { return bridge.lock(); }
 
 private:
     std::weak_ptr<editorViewBridge> bridge;

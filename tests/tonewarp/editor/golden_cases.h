@@ -1,7 +1,8 @@
 #pragma once
 
-// The editor images kept as golden files: a fixed background seed and the
-// embedded caption font, so they look the same on every machine.
+// The editor images kept as golden files, as the editor attached on the
+// memory platform presents them: a fixed background seed and the embedded
+// caption font, so they look the same on every machine.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,7 @@ struct GoldenImage {
 };
 
 // At −12, −3.25, 0, +1 and +12 semitones set by the host, and in the middle
-// of a drag that started at +1.
+// of a drag that started at +1; none when the editor cannot attach.
 std::vector<GoldenImage> renderGoldenImages();
 
 }  // namespace tonewarp::testing

@@ -15,10 +15,13 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// An image that differs is written next to the build's tests as raw RGBA,
-// for a look; regenerate-editor-goldens rewrites the committed ones.
+// What the editor presents on the memory platform, pixel for pixel. An
+// image that differs is written next to the build's tests as raw RGBA, for
+// a look; regenerate-editor-goldens rewrites the committed ones.
 TEST(TonewarpEditorImage, MatchesTheGoldenImages) {
-    for (const auto& image : tonewarp::testing::renderGoldenImages()) {
+    const auto images = tonewarp::testing::renderGoldenImages();
+    ASSERT_EQ(images.size(), 6u) << "the editor did not attach";
+    for (const auto& image : images) {
         SCOPED_TRACE(image.file);
         auto golden = tonewarp::decodePNG(readFile(std::string(GOLDEN_DIR) + "/" + image.file));
         ASSERT_TRUE(golden.ok()) << golden.error().message();

@@ -11,7 +11,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tonewarp_editor_goldens <folder>\n");
         return 2;
     }
-    for (const auto& image : tonewarp::testing::renderGoldenImages()) {
+    const auto images = tonewarp::testing::renderGoldenImages();
+    if (images.empty()) {
+        std::fprintf(stderr, "tonewarp_editor_goldens: the editor did not attach\n");
+        return 1;
+    }
+    for (const auto& image : images) {
         const std::string path = std::string(argv[1]) + "/" + image.file;
         tessel::Status st = transpona::png::writeRGBA(path, image.pixels, tonewarp::pitchCocoaSize.Width,
                                                       tonewarp::pitchCocoaSize.Height);
