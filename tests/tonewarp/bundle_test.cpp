@@ -150,6 +150,38 @@ TEST(TonewarpBundle, EngineFoundInTheBundleOrThroughTheVariable) {
     }
 }
 
+TEST(TonewarpBundle, TheControllerMakesAFixedSizeEditorViewForNSView) {
+    auto inst = Instance::open();
+    ASSERT_TRUE(inst);
+    vst3::IEditController* ctl = inst->controller.get();
+    EXPECT_EQ(TESTHOST_CALL(ctl, createView, "Editor"), nullptr);
+    const uint32_t refs = testhost::RefCountOf(inst->component.get());
+    testhost::Ref<vst3::IPlugView> view(TESTHOST_CALL(ctl, createView, "editor"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(TESTHOST_CALL(view.get(), isPlatformTypeSupported, "NSView"), vst3::kResultTrue);
+    EXPECT_EQ(TESTHOST_CALL(view.get(), isPlatformTypeSupported, "X11EmbedWindowID"), vst3::kResultFalse);
+    vst3::ViewRect size{};
+    ASSERT_EQ(TESTHOST_CALL(view.get(), getSize, &size), vst3::kResultOk);
+    EXPECT_EQ(std::vector<int32_t>({size.left, size.top, size.right, size.bottom}),
+              std::vector<int32_t>({0, 0, 129, 128}));
+    EXPECT_EQ(TESTHOST_CALL(view.get(), canResize), vst3::kResultFalse);
+#ifndef __APPLE__
+    // The module binds AppKit at attach, which this system does not have:
+    // the attach is refused, quietly and every time, and the view stays
+    // usable until the host lets go of it.
+    int parent = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TESTHOST_CALL(view.get(), attached, &parent, "NSView"), vst3::kResultFalse);
+    EXPECT_EQ(TESTHOST_CALL(view.get(), attached, &parent, "NSView"), vst3::kResultFalse);
+    EXPECT_EQ(TESTHOST_CALL(view.get(), removed), vst3::kResultFalse);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(TESTHOST_CALL(view.get(), getSize, &size), vst3::kResultOk);
+    EXPECT_EQ(size.right, 129);
+#endif
+    view.reset();
+    EXPECT_EQ(testhost::RefCountOf(inst->component.get()), refs);
+}
+
 }  // namespace
 
 namespace {
