@@ -159,7 +159,7 @@ TEST(TonewarpBundle, TheControllerMakesAFixedSizeEditorViewForNSView) {
     testhost::Ref<vst3::IPlugView> view(TESTHOST_CALL(ctl, createView, "editor"));
     ASSERT_TRUE(view);
     EXPECT_EQ(TESTHOST_CALL(view.get(), isPlatformTypeSupported, "NSView"), vst3::kResultTrue);
-    EXPECT_EQ(TESTHOST_CALL(view.get(), isPlatformTypeSupported, "X11EmbedWindowID"), vst3::kResultFalse);
+    EXPECT_EQ(TESTHOST_CALL(view.get(), isPlatformTypeSupported, "HWND"), vst3::kResultFalse);
     vst3::ViewRect size{};
     ASSERT_EQ(TESTHOST_CALL(view.get(), getSize, &size), vst3::kResultOk);
     EXPECT_EQ(std::vector<int32_t>({size.left, size.top, size.right, size.bottom}),

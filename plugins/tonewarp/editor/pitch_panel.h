@@ -28,7 +28,7 @@ struct pitchPanelPlatform {
     TickSource tick = TickSource::Panel;
 };
 
-// The platforms the product's editor opens on: "NSView".
+// [any] The platforms the product's editor opens on: "NSView".
 std::vector<pitchPanelPlatform> productPanelPlatforms();
 
 // The view's timer service: EditorContext::StartTimer.

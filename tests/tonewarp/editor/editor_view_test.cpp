@@ -149,8 +149,8 @@ TEST_F(TonewarpEditorView, TheControllerGivesAFixedSizeEditorForNSView) {
     view = testhost::Ref<IPlugView>(TESTHOST_CALL(controller.get(), createView, "editor"));
     ASSERT_TRUE(view);
     EXPECT_EQ(TESTHOST_CALL(view.get(), isPlatformTypeSupported, "NSView"), kResultTrue);
-    EXPECT_EQ(TESTHOST_CALL(view.get(), isPlatformTypeSupported, "X11EmbedWindowID"), kResultFalse);
-    EXPECT_EQ(TESTHOST_CALL(view.get(), attached, parent, "X11EmbedWindowID"), kResultFalse);
+    EXPECT_EQ(TESTHOST_CALL(view.get(), isPlatformTypeSupported, "HWND"), kResultFalse);
+    EXPECT_EQ(TESTHOST_CALL(view.get(), attached, parent, "HWND"), kResultFalse);
     ViewRect r{};
     ASSERT_EQ(TESTHOST_CALL(view.get(), getSize, &r), kResultOk);
     EXPECT_EQ(std::vector<int32>({r.left, r.top, r.right, r.bottom}), std::vector<int32>({0, 0, 129, 128}));
