@@ -6,7 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# LeakSanitizer guesses the extent of a library's dynamic TLS block from a
+# header it expects before any block that starts 16 bytes past a page; a
+# block that merely lands there (the engine's four bytes, allocated when it
+# is loaded) makes its exit-time scan read a bogus range and crash. Nothing
+# here keeps pointers in dynamic TLS, so it is not tracked.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 

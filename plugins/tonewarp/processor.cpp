@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "plugins/tonewarp/editor/pitch_cocoa.h"
+#include "plugins/tonewarp/editor/processor_pitch_source.h"
 #include "plugins/tonewarp/engine_lag.h"
 #include "tessel/base/format.h"
 #include "tessel/bus/configuration.h"
@@ -223,7 +224,7 @@ void processor::ControllerParameterChanged(uint32_t id, double) {
 void processor::AutomationParameterChanged(uint32_t id, double normalized) { ControllerParameterChanged(id, normalized); }
 
 std::unique_ptr<tessel::bridge::EditorView> processor::CreateEditor(const tessel::bridge::EditorContext& context) {
-    return std::make_unique<pitchCocoa>(*this, context);
+    return std::make_unique<pitchCocoa>(viewSeams(std::make_shared<processorPitchSource>(*this), context));
 }
 
 int32_t reportedLatency(uint32_t sampleRate) {

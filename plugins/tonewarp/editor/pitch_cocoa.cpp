@@ -1,13 +1,13 @@
 #include "plugins/tonewarp/editor/pitch_cocoa.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "plugins/tonewarp/editor/bridge_parameter_edits.h"
 #include "plugins/tonewarp/editor/caption_font.h"
 #include "plugins/tonewarp/editor/editor_geometry.h"
 #include "plugins/tonewarp/editor/editor_image.h"
-#include "plugins/tonewarp/editor/processor_pitch_source.h"
 #include "tessel/ui/native/event.h"
 
 namespace tonewarp {
@@ -21,9 +21,11 @@ using namespace tessel::ui::orrinpanel;
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 3;
 
-pitchCocoaSeams productSeams(const processor& p, const EditorContext& context) {
+}  // namespace
+
+pitchCocoaSeams viewSeams(std::shared_ptr<const PitchSource> source, const EditorContext& context) {
     pitchCocoaSeams s;
-    s.source = std::make_shared<processorPitchSource>(p);
+    s.source = std::move(source);
     s.edits = std::make_shared<bridgeParameterEdits>(context.Parameters);
     s.timers = [context](std::chrono::nanoseconds interval, std::function<void()> tick) {
         return context.StartTimer(interval, std::move(tick));
@@ -31,10 +33,6 @@ pitchCocoaSeams productSeams(const processor& p, const EditorContext& context) {
     s.keepView = [context] { return context.KeepAlive(); };
     return s;
 }
-
-}  // namespace
-
-pitchCocoa::pitchCocoa(const processor& p, const EditorContext& context) : pitchCocoa(productSeams(p, context)) {}
 
 pitchCocoa::pitchCocoa(pitchCocoaSeams s) : seams(std::move(s)), core(*seams.source, *seams.edits) {}
 

@@ -23,13 +23,11 @@
 
 namespace tonewarp {
 
-class processor;
-
 inline const tessel::Error& ErrInvalidAttachment = tessel::Error::Sentinel("invalid Transpona Cocoa attachment");
 inline const tessel::Error& ErrFixedSize = tessel::Error::Sentinel("Transpona editor has a fixed size in points");
 
-// What an editor is tied to. The product's come from its processor and the
-// view's context; tests tie stand-ins.
+// What an editor is tied to: viewSeams for a host's view (the processor
+// gives the source), stand-ins in tests.
 struct pitchCocoaSeams {
     std::shared_ptr<const PitchSource> source;
     std::shared_ptr<ParameterEdits> edits;
@@ -57,13 +55,14 @@ struct pitchCocoaAttachment {
     int button = 0;        // the dragging button: 1 left, 3 right, 0 none
 };
 
+// [main] The seams of an editor in a host's view: the pitch read from
+// source, and the view's gestures, timers and lifetime, on the product's
+// platforms.
+pitchCocoaSeams viewSeams(std::shared_ptr<const PitchSource> source, const tessel::bridge::EditorContext& context);
+
 class pitchCocoa final : public tessel::bridge::EditorView, public tessel::bridge::EditorInput {
 public:
-    // [main] The product's editor (CreateEditor): the processor's pitch
-    // and revision, the view's gestures, timers and lifetime, on the
-    // product's platforms. The processor outlives the view, and so this.
-    pitchCocoa(const processor& p, const tessel::bridge::EditorContext& context);
-    // [main] An editor on other seams; source and edits must be set.
+    // [main] Detached; source and edits must be set.
     explicit pitchCocoa(pitchCocoaSeams seams);
     // [main] Removes it first when attached.
     ~pitchCocoa() override;
