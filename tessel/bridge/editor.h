@@ -74,6 +74,8 @@ public:
 
 // Stops a timer; a second call does nothing. [main]
 using StopTimer = std::function<void()>;
+// Stops watching a file descriptor; a second call does nothing. [main]
+using StopWatching = std::function<void()>;
 
 // What CreateEditor receives. Its operations are bound to one view; once
 // the view is gone they fail with vst3::ErrNotImplemented.
@@ -93,6 +95,12 @@ public:
     // its frame offers one, otherwise on the UI timer. Only during or after
     // Attach; every timer stops at Remove.
     Result<StopTimer> StartTimer(std::chrono::nanoseconds interval, std::function<void()> callback) const;
+    // [main] Runs callback whenever fd can be read (on Linux, the X
+    // connection's descriptor), through the IRunLoop of the host's frame,
+    // while the view is attached; there is no fallback, so without that
+    // run loop it fails with vst3::ErrNotImplemented. Only during or after
+    // Attach; every watch stops at Remove.
+    Result<StopWatching> WatchFD(int fd, std::function<void()> callback) const;
     // [main] Tells the host the plug-in's state changed.
     Status MarkDirty() const;
     // [main] Keeps the view's editor and component alive while the result

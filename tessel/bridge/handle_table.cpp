@@ -58,8 +58,8 @@ std::shared_ptr<editorViewBridge> lookupViewBridge(uintptr_t handle) {
     return lookup<editorViewBridge>(handle, "view bridge");
 }
 
-std::shared_ptr<const timerCallback> lookupTimerCallback(uintptr_t handle) {
-    return lookup<const timerCallback>(handle, "timer callback");
+std::shared_ptr<const runLoopCallback> lookupRunLoopCallback(uintptr_t handle) {
+    return lookup<const runLoopCallback>(handle, "run-loop callback");
 }
 
 size_t handleCount() {

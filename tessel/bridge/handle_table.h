@@ -1,7 +1,8 @@
 #pragma once
 
 // Non-zero integer handles for framework objects that host-side objects
-// refer to (view bridges, timer callbacks). An entry stays until it is
+// refer to (view bridges, the callbacks of run-loop timers and event
+// handlers). An entry stays until it is
 // deleted; handles are never reused. The table lives until the process
 // ends, so a host may release views from its own static destructors.
 
@@ -13,9 +14,9 @@
 namespace tessel::bridge {
 
 class editorViewBridge;
-using timerCallback = std::function<void()>;
+using runLoopCallback = std::function<void()>;
 
-using handleEntry = std::variant<std::shared_ptr<editorViewBridge>, std::shared_ptr<const timerCallback>>;
+using handleEntry = std::variant<std::shared_ptr<editorViewBridge>, std::shared_ptr<const runLoopCallback>>;
 
 // [any] Stores entry under a new handle.
 uintptr_t newHandle(handleEntry entry);
@@ -24,7 +25,7 @@ void deleteHandle(uintptr_t handle);
 // [any] The entry's object, or null when there is none. An entry of
 // another kind throws std::logic_error (contained by the entry point).
 std::shared_ptr<editorViewBridge> lookupViewBridge(uintptr_t handle);
-std::shared_ptr<const timerCallback> lookupTimerCallback(uintptr_t handle);
+std::shared_ptr<const runLoopCallback> lookupRunLoopCallback(uintptr_t handle);
 // [any] Entries held now.
 size_t handleCount();
 

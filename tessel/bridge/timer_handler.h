@@ -3,19 +3,13 @@
 // The timer handler object a view hands the host's run loop: it runs the
 // callback stored under its handle on every onTimer, until it is stopped.
 
-#include <atomic>
 #include <cstdint>
 
-#include "tessel/vst3/interfaces.h"
+#include "tessel/bridge/run_loop_handler.h"
 
 namespace tessel::bridge {
 
-struct timerHandler {
-    const vst3::ITimerHandlerVtbl* vtbl;
-    vst3::IRunLoop* runLoop;  // counted reference
-    std::atomic<uint32_t> refs;
-    std::atomic<uintptr_t> callback;  // handle of the callback; 0 once stopped
-};
+using timerHandler = runLoopHandler<vst3::ITimerHandlerVtbl>;
 
 extern const vst3::ITimerHandlerVtbl timer_vtable;
 

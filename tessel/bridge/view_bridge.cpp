@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "tessel/base/log.h"
 #include "tessel/bridge/component_impl.h"
 #include "tessel/bridge/component_registry.h"
+#include "tessel/bridge/event_handler.h"
 #include "tessel/bridge/handle_table.h"
 #include "tessel/bridge/host_notifications.h"
+#include "tessel/bridge/run_loop_handler.h"
 #include "tessel/bridge/timer_handler.h"
 #include "tessel/bridge/view_object.h"
 #include "tessel/ui/uitimer/uitimer.h"
@@ -53,7 +56,10 @@ bool editorViewBridge::Attach(EditorPlatform platform, uintptr_t parent) {
             b.attachment = opened ? editorAttachment::attached : editorAttachment::detached;
         }
     } f{*this};
-    f.opened = view->Attach(platform, parent).ok();
+    // The host only learns that attached failed; the reason goes to the log.
+    Status st = view->Attach(platform, parent);
+    if (!st.ok()) Logf("editor: could not attach on {}: {}", platform, st.error());
+    f.opened = st.ok();
     return f.opened;
 }
 
@@ -73,11 +79,36 @@ void editorViewBridge::Destroy() {
 }
 
 void editorViewBridge::stopAllTimers() {
-    std::vector<std::shared_ptr<editorTimer>> running = std::move(timers);
-    timers.clear();
-    for (const auto& t : running) {
-        if (t->stop) t->stop();
+    for (auto list : {&editorViewBridge::timers, &editorViewBridge::watches}) {
+        std::vector<std::shared_ptr<editorTimer>> running = std::move(this->*list);
+        (this->*list).clear();
+        for (const auto& t : running) {
+            if (t->stop) t->stop();
+        }
     }
+}
+
+std::function<void()> editorViewBridge::keepingBridge(std::function<void()> callback) {
+    return [weak = weak_from_this(), cb = std::move(callback)] {
+        if (std::shared_ptr<editorViewBridge> keep = weak.lock()) cb();
+    };
+}
+
+std::function<void()> editorViewBridge::track(std::vector<std::shared_ptr<editorTimer>> editorViewBridge::*list,
+                                              std::function<void()> stop) {
+    auto timer = std::make_shared<editorTimer>();
+    timer->stop = std::move(stop);
+    (this->*list).push_back(timer);
+    return [weak = weak_from_this(), list, which = std::weak_ptr<editorTimer>(timer)] {
+        std::shared_ptr<editorViewBridge> b = weak.lock();
+        std::shared_ptr<editorTimer> t = which.lock();
+        if (!b || !t) return;
+        auto& running = (*b).*list;
+        auto it = std::find(running.begin(), running.end(), t);
+        if (it == running.end()) return;
+        running.erase(it);
+        t->stop();
+    };
 }
 
 Status editorViewBridge::RequestResize(EditorSize size) {
@@ -108,33 +139,39 @@ Result<StopTimer> editorViewBridge::StartTimer(std::chrono::nanoseconds interval
     const auto ns = uint64_t(interval.count());
     const uint64_t ms = ns / 1000000 + (ns % 1000000 != 0 ? 1 : 0);
 
-    // The callback keeps the bridge (and so its editor) for the length of
-    // each tick.
-    auto tick = [weak = weak_from_this(), cb = std::move(callback)] {
-        if (std::shared_ptr<editorViewBridge> keep = weak.lock()) cb();
-    };
-    auto timer = std::make_shared<editorTimer>();
-    const uintptr_t h = newHandle(std::make_shared<const timerCallback>(tick));
+    std::function<void()> tick = keepingBridge(std::move(callback));
+    const uintptr_t h = newHandle(std::make_shared<const runLoopCallback>(tick));
     if (timerHandler* handler = startHostTimer(native->frame, h, ms); handler != nullptr) {
-        timer->stop = [handler, h] {
+        return track(&editorViewBridge::timers, [handler, h] {
             stopHostTimer(handler);
             deleteHandle(h);
-        };
-    } else {
-        deleteHandle(h);
-        Result<ui::uitimer::Stop> stop = ui::uitimer::Start(timerIntervalOf(ms), tick);
-        if (!stop.ok()) return Errorf("start timer: {}: {}", stop.error(), ErrNotImplemented);
-        timer->stop = std::move(*stop);
+        });
     }
-    timers.push_back(timer);
-    return StopTimer([weak = weak_from_this(), which = std::weak_ptr<editorTimer>(timer)] {
-        std::shared_ptr<editorViewBridge> b = weak.lock();
-        std::shared_ptr<editorTimer> t = which.lock();
-        if (!b || !t) return;
-        auto it = std::find(b->timers.begin(), b->timers.end(), t);
-        if (it == b->timers.end()) return;
-        b->timers.erase(it);
-        t->stop();
+    deleteHandle(h);
+    Result<ui::uitimer::Stop> stop = ui::uitimer::Start(timerIntervalOf(ms), tick);
+    if (!stop.ok()) return Errorf("start timer: {}: {}", stop.error(), ErrNotImplemented);
+    return track(&editorViewBridge::timers, std::move(*stop));
+}
+
+Result<StopWatching> editorViewBridge::WatchFD(int fd, std::function<void()> callback) {
+    if (!callback || fd < 0) return Errorf("watch fd {}: {}", fd, ErrInvalidArgument);
+    if (native == nullptr ||
+        (attachment != editorAttachment::attaching && attachment != editorAttachment::attached))
+        return Errorf("watch fd {}: the view is not attached: {}", fd, ErrNotImplemented);
+    // There is nothing to fall back on: without the host's run loop nobody
+    // would read the descriptor.
+    IRunLoop* loop = runLoopOf(native->frame);
+    if (loop == nullptr) return Errorf("watch fd {}: the host's frame offers no IRunLoop: {}", fd, ErrNotImplemented);
+    const uintptr_t h = newHandle(std::make_shared<const runLoopCallback>(keepingBridge(std::move(callback))));
+    tresult answer = kResultOk;
+    eventHandler* handler = startHostEventHandler(loop, h, fd, &answer);
+    if (handler == nullptr) {
+        deleteHandle(h);
+        return Errorf("host registerEventHandler returned {}", answer);
+    }
+    return track(&editorViewBridge::watches, [handler, h] {
+        stopHostEventHandler(handler);
+        deleteHandle(h);
     });
 }
 
@@ -150,6 +187,12 @@ Result<StopTimer> EditorContext::StartTimer(std::chrono::nanoseconds interval, s
     std::shared_ptr<editorViewBridge> b = bridge.lock();
     if (!b) return Errorf("start timer: the view is gone: {}", ErrNotImplemented);
     return b->StartTimer(interval, std::move(callback));
+}
+
+Result<StopWatching> EditorContext::WatchFD(int fd, std::function<void()> callback) const {
+    std::shared_ptr<editorViewBridge> b = bridge.lock();
+    if (!b) return Errorf("watch fd {}: the view is gone: {}", fd, ErrNotImplemented);
+    return b->WatchFD(fd, std::move(callback));
 }
 
 Status EditorContext::MarkDirty() const {

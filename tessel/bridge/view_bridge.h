@@ -2,7 +2,8 @@
 
 // The framework side of one editor view: the product's editor behind the
 // editor contract, the view's size and attachment state, and the services
-// the editor gets (resize requests, timers, the dirty mark). The view
+// the editor gets (resize requests, timers, descriptor watches, the dirty
+// mark). The view
 // object forwards the host's calls here; all of them, and the editor's
 // calls back, run on the host's main thread.
 
@@ -23,6 +24,7 @@ struct viewObject;
 
 enum class editorAttachment { detached = 0, attaching = 1, attached = 2, removing = 3 };
 
+// A running timer or descriptor watch.
 struct editorTimer {
     std::function<void()> stop;
 };
@@ -41,6 +43,7 @@ public:
     vst3::ViewRect rect{};
     editorAttachment attachment = editorAttachment::detached;
     std::vector<std::shared_ptr<editorTimer>> timers;
+    std::vector<std::shared_ptr<editorTimer>> watches;  // descriptors on the host's run loop
 
     // [main] The host's attached: true when the editor opened.
     bool Attach(EditorPlatform platform, uintptr_t parent);
@@ -53,9 +56,10 @@ public:
     // [main] The editor's services (EditorContext).
     Status RequestResize(EditorSize size);
     Result<StopTimer> StartTimer(std::chrono::nanoseconds interval, std::function<void()> callback);
+    Result<StopWatching> WatchFD(int fd, std::function<void()> callback);
     Status MarkDirty();
 
-    // [main] Stops and forgets every running timer.
+    // [main] Stops and forgets every running timer and descriptor watch.
     void stopAllTimers();
     // [main] Keeps the view's reference to the component until the bridge
     // itself goes, so that a call still running when the view is released
@@ -63,6 +67,13 @@ public:
     void keepController(vst3::IEditController* controller) { controllerRef = controller; }
 
 private:
+    // Keeps a started timer or watch in list; the stop callable handed to
+    // the editor takes it out and stops it, once.
+    std::function<void()> track(std::vector<std::shared_ptr<editorTimer>> editorViewBridge::*list,
+                                std::function<void()> stop);
+    // A callback that keeps the bridge (and so its editor) for each call.
+    std::function<void()> keepingBridge(std::function<void()> callback);
+
     vst3::IEditController* controllerRef = nullptr;
 };
 

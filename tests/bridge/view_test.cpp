@@ -465,6 +465,154 @@ TEST(ViewTimer, TheLongestIntervalSaturates) {
     EXPECT_EQ(rig.frame.runLoop()->timers()[0].interval, 9223372036855u);
 }
 
+// Descriptors watched through the host's run loop.
+struct WatchRig : Rig<> {
+    testhost::PlugFrame frame{true};
+    View view;
+    int ready = 0;
+    int fd = 7;
+    std::vector<bridge::StopWatching> stops;
+    Status failed;
+
+    WatchRig() {
+        ed->onAttach = [this](const bridge::EditorContext& c) {
+            auto stop = c.WatchFD(fd, [this] { ++ready; });
+            if (stop.ok()) {
+                stops.push_back(*stop);
+            } else {
+                failed = stop.error();
+            }
+        };
+        view = View(create());
+        view->vtbl->setFrame(view.get(), frame.iface());
+    }
+    tresult attach() { return view->vtbl->attached(view.get(), kParent, "X11EmbedWindowID"); }
+    testhost::RunLoop& loop() { return *frame.runLoop(); }
+    int calls(RunLoopMethod m) {
+        int n = 0;
+        for (const auto& c : loop().calls()) n += c.method == m;
+        return n;
+    }
+};
+
+TEST(ViewWatch, RunsTheCallbackWhenTheHostSaysTheDescriptorIsSet) {
+    WatchRig rig;
+    ASSERT_EQ(rig.attach(), kResultOk);
+    ASSERT_EQ(rig.loop().eventHandlerCount(), 1u);
+    const auto registered = rig.loop().calls().back();
+    EXPECT_EQ(registered.method, RunLoopMethod::RegisterEventHandler);
+    EXPECT_EQ(registered.fd, 7);
+    EXPECT_EQ(rig.loop().fireEventHandlers(), 1);
+    EXPECT_EQ(rig.loop().fireEventHandlers(), 1);
+    EXPECT_EQ(rig.ready, 2);
+    EXPECT_EQ(rig.loop().refCount(), 2u);  // the handler's own reference
+
+    // It answers as an event handler, and as nothing else.
+    auto* handler = static_cast<IEventHandler*>(registered.handler);
+    void* out = nullptr;
+    for (const UID* iid : {&kIEventHandlerIID, &kFUnknownIID}) {
+        ASSERT_EQ(handler->vtbl->queryInterface(handler, testhost::IidArg(*iid), &out), kResultOk);
+        EXPECT_EQ(out, handler);
+        handler->vtbl->release(handler);
+    }
+    EXPECT_EQ(handler->vtbl->queryInterface(handler, testhost::IidArg(kITimerHandlerIID), &out), kNoInterface);
+    EXPECT_EQ(handler->vtbl->queryInterface(handler, nullptr, &out), kInvalidArgument);
+
+    // A host that still holds the handler after the stop gets nothing run;
+    // the stop unregisters once however often it is called.
+    handler->vtbl->addRef(handler);
+    rig.stops[0]();
+    rig.stops[0]();
+    handler->vtbl->onFDIsSet(handler, 7);
+    EXPECT_EQ(handler->vtbl->release(handler), 0u);
+    EXPECT_EQ(rig.ready, 2);
+    EXPECT_EQ(rig.loop().eventHandlerCount(), 0u);
+    EXPECT_EQ(rig.calls(RunLoopMethod::UnregisterEventHandler), 1);
+    EXPECT_EQ(rig.loop().refCount(), 1u);
+    EXPECT_FALSE(rig.loop().overReleased());
+}
+
+// Hosts drop the frame before they call removed: the handler still
+// unregisters from the run loop it was registered with.
+TEST(ViewWatch, RemovedAfterTheFrameIsGoneStillUnregisters) {
+    WatchRig rig;
+    ASSERT_EQ(rig.attach(), kResultOk);
+    ASSERT_EQ(rig.view->vtbl->setFrame(rig.view.get(), nullptr), kResultOk);
+    EXPECT_EQ(rig.frame.refCount(), 1u);
+    EXPECT_EQ(rig.loop().refCount(), 2u);
+    ASSERT_EQ(rig.view->vtbl->removed(rig.view.get()), kResultOk);
+    EXPECT_EQ(rig.loop().eventHandlerCount(), 0u);
+    EXPECT_EQ(rig.calls(RunLoopMethod::UnregisterEventHandler), 1);
+    EXPECT_EQ(rig.loop().refCount(), 1u);
+    rig.stops[0]();  // after removed: does nothing
+    EXPECT_EQ(rig.calls(RunLoopMethod::UnregisterEventHandler), 1);
+
+    // Attached again with a frame, then released while attached.
+    rig.view->vtbl->setFrame(rig.view.get(), rig.frame.iface());
+    ASSERT_EQ(rig.attach(), kResultOk);
+    EXPECT_EQ(rig.loop().eventHandlerCount(), 1u);
+    rig.view.reset();
+    EXPECT_EQ(rig.loop().eventHandlerCount(), 0u);
+    EXPECT_EQ(rig.loop().refCount(), 1u);
+    EXPECT_EQ(rig.frame.refCount(), 1u);
+}
+
+TEST(ViewWatch, AFailedAttachStopsTheWatchesItStarted) {
+    WatchRig rig;
+    rig.ed->attachError = Error("no display");
+    EXPECT_EQ(rig.attach(), kResultFalse);
+    EXPECT_EQ(rig.stops.size(), 1u);
+    EXPECT_EQ(rig.loop().eventHandlerCount(), 0u);
+    EXPECT_EQ(rig.loop().refCount(), 1u);
+}
+
+TEST(ViewWatch, FailsWithoutARunLoopThatTakesTheDescriptor) {
+    struct Case {
+        const char* name;
+        bool frame;
+        bool withLoop;
+        bool refuse;
+        int fd;
+        const Error* kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no frame", false, false, false, 7, &vst3::ErrNotImplemented, "watch fd 7: the host's frame offers no IRunLoop"},
+        {"frame without run loop", true, false, false, 7, &vst3::ErrNotImplemented, "offers no IRunLoop"},
+        {"run loop refuses", true, true, true, 7, nullptr, "host registerEventHandler returned 1"},
+        {"negative descriptor", true, true, false, -1, &vst3::ErrInvalidArgument, "watch fd -1"},
+    };
+    for (const Case& c : cases) {
+        Rig<> rig;
+        testhost::PlugFrame frame(c.withLoop);
+        if (c.refuse) frame.runLoop()->setResult(RunLoopMethod::RegisterEventHandler, kResultFalse);
+        Status failed;
+        rig.ed->onAttach = [&](const bridge::EditorContext& ctx) { failed = ctx.WatchFD(c.fd, [] {}).status(); };
+        View v(rig.create());
+        if (c.frame) v->vtbl->setFrame(v.get(), frame.iface());
+        ASSERT_EQ(v->vtbl->attached(v.get(), kParent, "X11EmbedWindowID"), kResultOk) << c.name;
+        ASSERT_FALSE(failed.ok()) << c.name;
+        if (c.kind != nullptr) {
+            EXPECT_TRUE(is(failed, *c.kind)) << c.name << ": " << failed.message();
+        }
+        EXPECT_NE(failed.message().find(c.text), std::string::npos) << c.name << ": " << failed.message();
+        if (c.withLoop) {
+            EXPECT_EQ(frame.runLoop()->eventHandlerCount(), 0u) << c.name;
+            EXPECT_EQ(frame.runLoop()->refCount(), 1u) << c.name;
+        }
+        v.reset();
+        EXPECT_EQ(frame.refCount(), 1u) << c.name;
+    }
+
+    // No callback, or not attached.
+    WatchRig rig;
+    EXPECT_TRUE(is(rig.context->WatchFD(3, [] {}).error(), vst3::ErrNotImplemented));
+    rig.ed->onAttach = [&](const bridge::EditorContext& ctx) { rig.failed = ctx.WatchFD(3, nullptr).status(); };
+    ASSERT_EQ(rig.attach(), kResultOk);
+    EXPECT_TRUE(is(rig.failed, vst3::ErrInvalidArgument));
+    EXPECT_EQ(rig.loop().calls().size(), 0u);
+}
+
 // Without a run loop from the host, timers run on the UI timer.
 class ViewUITimer : public ::testing::Test {
 protected:
