@@ -1,5 +1,7 @@
 #include "tests/support/plug_frame.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 namespace testhost {
@@ -120,6 +122,29 @@ int RunLoop::fireEventHandlers() {
             handler->vtbl->onFDIsSet(handler, fd);
             ++ran;
         }
+    }
+    return ran;
+}
+
+int RunLoop::dispatchReady(std::chrono::milliseconds timeout) {
+    std::vector<std::pair<IEventHandler*, int32_t>> now;
+    {
+        std::lock_guard lock(mu);
+        now = handlers;
+    }
+    std::vector<pollfd> fds;
+    for (const auto& h : now) fds.push_back({h.second, POLLIN, 0});
+    if (fds.empty() || poll(fds.data(), fds.size(), int(timeout.count())) <= 0) return 0;
+    int ran = 0;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        {
+            // An earlier handler may have unregistered this one.
+            std::lock_guard lock(mu);
+            if (std::find(handlers.begin(), handlers.end(), now[i]) == handlers.end()) continue;
+        }
+        now[i].first->vtbl->onFDIsSet(now[i].first, now[i].second);
+        ++ran;
     }
     return ran;
 }

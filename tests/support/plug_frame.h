@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,10 @@ public:
     // Calls onFDIsSet(fd) of every registered event handler; returns how
     // many ran.
     int fireEventHandlers();
+    // As a host's loop does: waits up to timeout for a registered
+    // descriptor to become readable, then calls onFDIsSet of the handlers
+    // whose descriptors are; returns how many ran.
+    int dispatchReady(std::chrono::milliseconds timeout);
 
 private:
     static const vst3::IRunLoopVtbl kTable;

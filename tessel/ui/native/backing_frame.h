@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "tessel/base/error.h"
@@ -23,6 +24,8 @@ public:
     void drop();
 
     std::span<const uint8_t> bytes() const { return pixels; }
+    // The buffer's rows the last update that returned true wrote: [first, last).
+    std::pair<int, int> changedRows() const { return changed; }
     int width() const { return w; }
     int height() const { return h; }
     bool complete() const { return ok; }
@@ -32,6 +35,7 @@ private:
     int w = 0;
     int h = 0;
     bool ok = false;
+    std::pair<int, int> changed{0, 0};
 };
 
 }  // namespace tessel::ui::native

@@ -2,6 +2,7 @@
 
 #include "tessel/ui/native/cocoa_backend.h"
 #include "tessel/ui/native/memory_screen.h"
+#include "tessel/ui/native/x11_backend.h"
 
 namespace tessel::ui::native {
 
@@ -51,13 +52,15 @@ bool Window::dispatch(const Event& ev) {
 }
 
 Result<std::unique_ptr<Window>> Open(std::string_view platform, uintptr_t parent, int32_t width, int32_t height,
-                                     InputMask input, Handler handler) {
+                                     InputMask input, Handler handler, const HostLoop& loop) {
     if (parent == 0 || width <= 0 || height <= 0) return ErrInvalidParent;
     std::unique_ptr<Window> w(new Window(std::move(handler)));
     // One line per platform.
     Result<std::shared_ptr<Backend>> backend = ErrUnsupported;
     if (platform == kPlatformNSView) {
         backend = OpenCocoaBackend(parent, width, height, input);
+    } else if (platform == kPlatformX11) {
+        backend = OpenX11Backend(parent, width, height, input, loop);
     } else if (platform == kPlatformMemory) {
         backend = OpenMemoryBackend(parent, width, height, input);
     }

@@ -15,11 +15,14 @@
 
 #include "tessel/base/error.h"
 #include "tessel/ui/native/event.h"
+#include "tessel/ui/native/host_loop.h"
 #include "tessel/ui/pixfmt/image.h"
 
 namespace tessel::ui::native {
 
 inline constexpr std::string_view kPlatformNSView = "NSView";
+// A child of the host's X window; parent is the window's ID.
+inline constexpr std::string_view kPlatformX11 = "X11EmbedWindowID";
 // Presents into memory and takes injected events: see MemoryScreen.
 inline constexpr std::string_view kPlatformMemory = "Memory";
 
@@ -95,7 +98,8 @@ public:
     bool dispatch(const Event& ev);
 
 private:
-    friend Result<std::unique_ptr<Window>> Open(std::string_view, uintptr_t, int32_t, int32_t, InputMask, Handler);
+    friend Result<std::unique_ptr<Window>> Open(std::string_view, uintptr_t, int32_t, int32_t, InputMask, Handler,
+                                                const HostLoop&);
     explicit Window(Handler handler);
     void adopt(std::shared_ptr<Backend> b);
 
@@ -105,8 +109,10 @@ private:
 };
 
 // [main] A width × height surface in `parent` (the platform's parent
-// handle; an NSView for "NSView", a MemoryScreen for "Memory").
+// handle; an NSView for "NSView", an X window ID for "X11EmbedWindowID",
+// a MemoryScreen for "Memory"). On X11 the host's run loop serves the
+// surface's connection; the other platforms do not use it.
 Result<std::unique_ptr<Window>> Open(std::string_view platform, uintptr_t parent, int32_t width, int32_t height,
-                                     InputMask input, Handler handler);
+                                     InputMask input, Handler handler, const HostLoop& loop = {});
 
 }  // namespace tessel::ui::native

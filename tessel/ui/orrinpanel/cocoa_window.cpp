@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "tessel/ui/native/x11_backend.h"
+
 namespace tessel::ui::orrinpanel {
 
 using namespace tessel::ui::native;
@@ -81,18 +83,36 @@ Result<std::unique_ptr<CocoaWindow>> OpenCocoa(uintptr_t parent, int32_t width, 
     return OpenPanel(kPlatformNSView, parent, width, height, interval, std::move(tick), std::move(pointer));
 }
 
+namespace {
+
+// An interval and a tick come together or not at all.
+bool validAttachment(uintptr_t parent, int32_t width, int32_t height, std::chrono::nanoseconds interval,
+                     const uitimer::Tick& tick) {
+    return parent != 0 && width > 0 && height > 0 && interval.count() >= 0 && bool(tick) == (interval.count() != 0);
+}
+
+}  // namespace
+
 Result<std::unique_ptr<CocoaWindow>> OpenPanel(std::string_view platform, uintptr_t parent, int32_t width,
                                                int32_t height, std::chrono::nanoseconds interval, uitimer::Tick tick,
-                                               Pointer pointer) {
+                                               Pointer pointer, const HostLoop& loop) {
     std::unique_ptr<CocoaWindow> w(new CocoaWindow());
     w->calls = std::make_shared<CocoaWindow::callbacks>();
     w->calls->pointer = std::move(pointer);
     uintptr_t surfaceParent = parent;
+    // The tick starts once the surface is open, on the memory screen's
+    // clock or the host's run loop; on NSView the container runs it.
+    std::function<Result<StopLoop>()> startTick;
     if (platform == kPlatformMemory) {
-        if (parent == 0 || width <= 0 || height <= 0 || interval.count() < 0 || bool(tick) != (interval.count() != 0))
-            return cocoa::ErrInvalidAttachment;
+        if (!validAttachment(parent, width, height, interval, tick)) return cocoa::ErrInvalidAttachment;
         w->screen = reinterpret_cast<MemoryScreen*>(parent);
-        if (tick) w->stopTimer = w->screen->startTimer(interval, std::move(tick));
+        if (tick) startTick = [&]() -> Result<StopLoop> { return w->screen->startTimer(interval, std::move(tick)); };
+    } else if (platform == kPlatformX11) {
+        if (!validAttachment(parent, width, height, interval, tick)) return ErrInvalidX11Attachment;
+        if (tick) {
+            if (!loop.startTimer) return ErrNoRunLoop;
+            startTick = [&] { return loop.startTimer(interval, std::move(tick)); };
+        }
     } else if (platform == kPlatformNSView) {
         Result<std::unique_ptr<cocoa::View>> view = cocoa::Open(parent, width, height, interval, std::move(tick));
         if (!view.ok()) return view.error();
@@ -104,16 +124,27 @@ Result<std::unique_ptr<CocoaWindow>> OpenPanel(std::string_view platform, uintpt
     // The handler keeps the callbacks, not the window: a callback may
     // destroy the window while it runs.
     std::weak_ptr<CocoaWindow::callbacks> calls = w->calls;
-    Result<std::unique_ptr<Window>> surface =
-        native::Open(platform, surfaceParent, width, height, 0, [calls](Window&, const Event& ev) {
+    Result<std::unique_ptr<Window>> surface = native::Open(
+        platform, surfaceParent, width, height, 0,
+        [calls](Window&, const Event& ev) {
             std::shared_ptr<CocoaWindow::callbacks> c = calls.lock();
             return c && Handle(ev, c->pointer, c->keys);
-        });
+        },
+        loop);
     if (!surface.ok()) {
         w->Close();
+        if (platform == kPlatformX11) return Errorf("could not open Orrin X11 surface: {}", surface.error());
         return Errorf("could not open Orrin Cocoa surface: {}", surface.error());
     }
     w->surface = std::move(*surface);
+    if (startTick) {
+        Result<StopLoop> stop = startTick();
+        if (!stop.ok()) {
+            w->Close();
+            return Errorf("X11 editor timer: {}", stop.error());
+        }
+        w->stopTimer = std::move(*stop);
+    }
     return w;
 }
 
@@ -126,8 +157,10 @@ bool CocoaWindow::Draw(std::span<const uint8_t> pixels, int32_t width, int32_t h
 
 Status CocoaWindow::Resize(int32_t width, int32_t height) {
     if (view) return view->Resize(width, height);
-    if (screen == nullptr || !surface || surface->closed() || width <= 0 || height <= 0) return cocoa::ErrInvalidResize;
-    screen->recordResize(width, height);
+    if (!surface || surface->closed() || width <= 0 || height <= 0) return cocoa::ErrInvalidResize;
+    // On X11 the surface is the panel's only window and keeps its size, as
+    // a surface does in a container.
+    if (screen != nullptr) screen->recordResize(width, height);
     return OK();
 }
 

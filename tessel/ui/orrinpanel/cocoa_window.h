@@ -13,12 +13,15 @@
 
 #include "tessel/base/error.h"
 #include "tessel/ui/cocoa/view.h"
+#include "tessel/ui/native/host_loop.h"
 #include "tessel/ui/native/memory_screen.h"
 #include "tessel/ui/native/window.h"
 #include "tessel/ui/orrinpanel/cocoa_event.h"
 #include "tessel/ui/uitimer/uitimer.h"
 
 namespace tessel::ui::orrinpanel {
+
+inline const Error& ErrInvalidX11Attachment = Error::Sentinel("invalid X11 editor attachment");
 
 using Pointer = std::function<void(const CocoaEvent&)>;
 // (raw key code, Shift held, key down) → consumed.
@@ -45,17 +48,18 @@ public:
 
 private:
     friend Result<std::unique_ptr<CocoaWindow>> OpenPanel(std::string_view, uintptr_t, int32_t, int32_t,
-                                                          std::chrono::nanoseconds, uitimer::Tick, Pointer);
+                                                          std::chrono::nanoseconds, uitimer::Tick, Pointer,
+                                                          const native::HostLoop&);
     struct callbacks {
         Pointer pointer;
         Keys keys;
     };
     CocoaWindow() = default;
 
-    std::unique_ptr<cocoa::View> view;  // none on the memory platform
+    std::unique_ptr<cocoa::View> view;  // NSView only
     std::unique_ptr<native::Window> surface;
     std::shared_ptr<callbacks> calls;
-    std::function<void()> stopTimer;  // the memory platform's timer
+    std::function<void()> stopTimer;  // the tick on the memory screen or the host's run loop
     native::MemoryScreen* screen = nullptr;       // the memory platform's parent
 };
 
@@ -65,12 +69,16 @@ private:
 Result<std::unique_ptr<CocoaWindow>> OpenCocoa(uintptr_t parent, int32_t width, int32_t height,
                                                std::chrono::nanoseconds interval, uitimer::Tick tick, Pointer pointer);
 
-// [main] OpenCocoa for a platform by name: "NSView" as above, or "Memory"
-// (native::kPlatformMemory), where parent is a native::MemoryScreen, the
-// surface sits in it directly and the tick runs on the screen's clock.
+// [main] OpenCocoa for a platform by name: "NSView" as above;
+// "X11EmbedWindowID" (native::kPlatformX11), where parent is the host's X
+// window, the surface sits in it directly and both the surface's
+// connection and the tick run on the host's run loop (loop, required);
+// or "Memory" (native::kPlatformMemory), where parent is a
+// native::MemoryScreen, the surface sits in it directly and the tick runs
+// on the screen's clock. A failure leaves nothing behind.
 Result<std::unique_ptr<CocoaWindow>> OpenPanel(std::string_view platform, uintptr_t parent, int32_t width,
                                                int32_t height, std::chrono::nanoseconds interval, uitimer::Tick tick,
-                                               Pointer pointer);
+                                               Pointer pointer, const native::HostLoop& loop = {});
 
 // [main] The surface handler: turns ev into a CocoaEvent for pointer, or a
 // key for keys; true when consumed.

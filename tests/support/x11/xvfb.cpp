@@ -1,0 +1,87 @@
+#include "tests/support/x11/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace testhost::x11 {
+
+Xvfb::Xvfb(const std::vector<std::string>& extra) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        problem = "pipe failed";
+        return;
+    }
+    // The server writes its display number to the pipe's other end, which
+    // it must inherit.
+    const int writeEnd = fcntl(fds[1], F_DUPFD, 10);
+    close(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(writeEnd), "-nolisten", "tcp",
+                                     "-screen", "0", "640x480x24"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(writeEnd);
+    if (spawned != 0) {
+        pid = -1;
+        close(fds[0]);
+        problem = std::string("cannot start Xvfb (install the xvfb package): ") + std::strerror(spawned);
+        return;
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) == 1) {
+        char buf[32];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        problem = "Xvfb did not report a display";
+        kill();
+        return;
+    }
+    std::string n(1, ':');
+    n.append(number, 0, number.find('\n'));
+    name = std::move(n);
+    if (const char* d = std::getenv("DISPLAY")) {
+        previous = d;
+        hadPrevious = true;
+    }
+    setenv("DISPLAY", name.c_str(), 1);
+}
+
+Xvfb::~Xvfb() {
+    kill();
+    if (name.empty()) return;
+    if (hadPrevious) {
+        setenv("DISPLAY", previous.c_str(), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
+}
+
+void Xvfb::kill() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+}  // namespace testhost::x11
