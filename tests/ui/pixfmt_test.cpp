@@ -5,6 +5,7 @@
 
 #include "tessel/ui/native/backing_frame.h"
 #include "tessel/ui/pixfmt/rgbx.h"
+#include "tessel/ui/pixfmt/visual_pixels.h"
 
 namespace {
 
@@ -117,6 +118,9 @@ TEST(BackingFrame, UpdatesOnlyTheDirtyRowsClippedToTheImage) {
         Result<bool> drawn = f.update(second.image, c.dirty, 6, 8);
         ASSERT_TRUE(drawn.ok()) << c.name;
         EXPECT_EQ(*drawn, c.toRow > c.fromRow) << c.name;
+        if (*drawn) {
+            EXPECT_EQ(f.changedRows(), std::make_pair(c.fromRow, c.toRow)) << c.name;
+        }
         for (int y = 0; y < 8; ++y) {
             const bool fresh = y >= c.fromRow && y < c.toRow;
             EXPECT_EQ(f.bytes()[(size_t(y) * 6) * 4 + 2], fresh ? 200 : before[(size_t(y) * 6) * 4 + 2])
@@ -143,6 +147,64 @@ TEST(BackingFrame, ConvertsWholeWhenItMust) {
     frame.drop();
     EXPECT_FALSE(frame.update(RGBAImage{{}, 0, {}}, Rect{}, 3, 2).ok());
     EXPECT_FALSE(frame.complete());
+}
+
+// One RGBX pixel (R 0x12, G 0x34, B 0xF6) in the visuals X servers use.
+TEST(VisualPixels, PackRowsWritesEachLayoutsBytes) {
+    const std::vector<uint8_t> src = {0x12, 0x34, 0xF6, 0xFF, 0xFF, 0x00, 0x80, 0xFF};
+    struct Case {
+        const char* name;
+        pixfmt::VisualLayout layout;
+        std::vector<uint8_t> want;  // both pixels
+    };
+    const Case cases[] = {
+        {"32 bits, least significant first (BGRX)", {4, false, 0xFF0000, 0xFF00, 0xFF},
+         {0xF6, 0x34, 0x12, 0x00, 0x80, 0x00, 0xFF, 0x00}},
+        {"32 bits, most significant first (XRGB)", {4, true, 0xFF0000, 0xFF00, 0xFF},
+         {0x00, 0x12, 0x34, 0xF6, 0x00, 0xFF, 0x00, 0x80}},
+        {"32 bits, red lowest (RGBX)", {4, false, 0xFF, 0xFF00, 0xFF0000}, {0x12, 0x34, 0xF6, 0x00, 0xFF, 0x00, 0x80, 0x00}},
+        {"24 bits packed", {3, false, 0xFF0000, 0xFF00, 0xFF}, {0xF6, 0x34, 0x12, 0x80, 0x00, 0xFF}},
+        // 565: 0x12>>3 = 2, 0x34>>2 = 13, 0xF6>>3 = 30 -> 0x11BE; white-ish red: 31<<11 | 0 | 16 = 0xF810.
+        {"16 bits 565", {2, false, 0xF800, 0x07E0, 0x001F}, {0xBE, 0x11, 0x10, 0xF8}},
+        {"16 bits 565, most significant first", {2, true, 0xF800, 0x07E0, 0x001F}, {0x11, 0xBE, 0xF8, 0x10}},
+        // 10 bits a channel: 0x12 -> 0x048 (0x12 << 2 | 0x12 >> 6).
+        {"30 bits", {4, false, 0x3FF00000, 0xFFC00, 0x3FF},
+         {0xDB, 0x43, 0x83, 0x04, 0x02, 0x02, 0xF0, 0x3F}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pixfmt::Supported(c.layout)) << c.name;
+        std::vector<uint8_t> dst(c.want.size(), 0xAA);
+        ASSERT_TRUE(pixfmt::PackRows(dst, c.want.size(), src, 2, 0, 1, c.layout).ok()) << c.name;
+        EXPECT_EQ(dst, c.want) << c.name;
+    }
+}
+
+TEST(VisualPixels, OnlyTheRowsAskedForChange) {
+    std::vector<uint8_t> src(2 * 3 * 4, 0x40);
+    // Stride with padding: 2 pixels of 3 bytes padded to 8.
+    std::vector<uint8_t> dst(8 * 3, 0xAA);
+    const pixfmt::VisualLayout packed{3, false, 0xFF0000, 0xFF00, 0xFF};
+    ASSERT_TRUE(pixfmt::PackRows(dst, 8, src, 2, 1, 2, packed).ok());
+    for (size_t i = 0; i < dst.size(); ++i) {
+        const bool written = i >= 8 && i < 14;
+        EXPECT_EQ(dst[i], written ? 0x40 : 0xAA) << i;
+    }
+}
+
+TEST(VisualPixels, RefusesWhatItCannotWrite) {
+    const std::vector<uint8_t> src(4 * 2 * 2, 0);
+    std::vector<uint8_t> dst(32);
+    const pixfmt::VisualLayout good;
+    EXPECT_TRUE(is(pixfmt::PackRows(dst, 4, src, 2, 0, 2, good), pixfmt::ErrDestinationTooSmall));  // stride
+    EXPECT_TRUE(is(pixfmt::PackRows(std::span(dst).first(12), 8, src, 2, 0, 2, good), pixfmt::ErrDestinationTooSmall));
+    EXPECT_TRUE(is(pixfmt::PackRows(dst, 8, std::span(src).first(8), 2, 0, 2, good), pixfmt::ErrDestinationTooSmall));
+    for (const pixfmt::VisualLayout& bad : {pixfmt::VisualLayout{1, false, 0xE0, 0x1C, 0x03},
+                                            pixfmt::VisualLayout{4, false, 0xF0F000, 0xFF00, 0xFF},
+                                            pixfmt::VisualLayout{2, false, 0xFF0000, 0xFF00, 0xFF},
+                                            pixfmt::VisualLayout{4, false, 0, 0xFF00, 0xFF}}) {
+        EXPECT_FALSE(pixfmt::Supported(bad));
+        EXPECT_TRUE(is(pixfmt::PackRows(dst, 8, src, 2, 0, 2, bad), pixfmt::ErrUnsupportedVisual));
+    }
 }
 
 }  // namespace
