@@ -3,9 +3,13 @@
 set -euo pipefail
 # librubberband-dev: the engine benchmark's side-by-side peer, linked into
 # bench/engine_bench only.
+# libxcb1-dev, libxcb-shm0-dev: the X11 editor's declarations (the module
+# opens libxcb at run time); xvfb, libxcb-xtest0-dev, libxcb-xfixes0-dev:
+# the X11 tests' private display, input and cursor checks.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev libsndfile1-dev libstb-dev locales
-          librubberband-dev)
+          librubberband-dev
+          libxcb1-dev libxcb-shm0-dev xvfb libxcb-xtest0-dev libxcb-xfixes0-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
