@@ -89,7 +89,7 @@ TEST_F(Surface, OpenRefusesBadArgumentsAndLeavesNothing) {
     EXPECT_EQ(Open(kPlatformNSView, 0, 10, 10, 0, nullptr).error().message(), "native: invalid parent or size");
     EXPECT_EQ(Open(kPlatformNSView, parentHandle(), 0, 10, 0, nullptr).error().message(), "native: invalid parent or size");
     EXPECT_EQ(Open(kPlatformNSView, parentHandle(), 10, -1, 0, nullptr).error().message(), "native: invalid parent or size");
-    EXPECT_TRUE(is(Open("X11EmbedWindowID", parentHandle(), 10, 10, 0, nullptr).error(), ErrUnsupported));
+    EXPECT_TRUE(is(Open("HWND", parentHandle(), 10, 10, 0, nullptr).error(), ErrUnsupported));
     m::Id notAView = desktop.menuItem(1);
     EXPECT_EQ(Open(kPlatformNSView, reinterpret_cast<uintptr_t>(notAView), 10, 10, 0, nullptr).error().message(),
               "native: parent is not an NSView");
