@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "tessel/base/log.h"
 #include "tessel/bridge/component_impl.h"
 #include "tessel/bridge/component_registry.h"
 #include "tessel/bridge/event_handler.h"
@@ -56,10 +55,7 @@ bool editorViewBridge::Attach(EditorPlatform platform, uintptr_t parent) {
             b.attachment = opened ? editorAttachment::attached : editorAttachment::detached;
         }
     } f{*this};
-    // The host only learns that attached failed; the reason goes to the log.
-    Status st = view->Attach(platform, parent);
-    if (!st.ok()) Logf("editor: could not attach on {}: {}", platform, st.error());
-    f.opened = st.ok();
+    f.opened = view->Attach(platform, parent).ok();
     return f.opened;
 }
 

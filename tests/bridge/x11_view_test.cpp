@@ -10,6 +10,7 @@
 #include "tessel/ui/native/memory_screen.h"
 #include "tests/bridge/component_fixture.h"
 #include "tests/support/component_handler.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/panel_editor.h"
 #include "tests/support/plug_frame.h"
 #include "tests/support/test_editor.h"
@@ -159,7 +160,9 @@ TEST_F(X11View, RemovedLeavesNoWindowTimerOrHandlerBehind) {
     EXPECT_EQ(loop().eventHandlerCount(), 0u);
 }
 
+// The host hears kResultFalse; the reason is in the log.
 TEST_F(X11View, AttachFailsCleanlyWithoutADisplayOrARunLoop) {
+    testhost::LogCapture log;
     unsetenv("DISPLAY");
     EXPECT_EQ(attach(), kResultFalse);
     setenv("DISPLAY", server.display().c_str(), 1);
@@ -169,6 +172,11 @@ TEST_F(X11View, AttachFailsCleanlyWithoutADisplayOrARunLoop) {
     view->vtbl->setFrame(view.get(), withoutLoop.iface());
     EXPECT_EQ(attach(), kResultFalse);
     EXPECT_TRUE(host.children(parent).empty());
+    const std::vector<std::string> lines = log.messages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "could not open Orrin X11 surface: native: no X display: DISPLAY is not set");
+    EXPECT_NE(lines[1].find("the host cannot serve the X connection"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("offers no IRunLoop"), std::string::npos) << lines[1];
 
     view->vtbl->setFrame(view.get(), frame.iface());
     EXPECT_EQ(attach(), kResultOk);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tessel/base/log.h"
 #include "tessel/ui/native/x11_backend.h"
 
 namespace tessel::ui::orrinpanel {
@@ -91,6 +92,13 @@ bool validAttachment(uintptr_t parent, int32_t width, int32_t height, std::chron
     return parent != 0 && width > 0 && height > 0 && interval.count() >= 0 && bool(tick) == (interval.count() != 0);
 }
 
+// A host hears only that the editor did not open; on X11, where a missing
+// display or run loop is an everyday cause, the reason goes to the log.
+Error logged(Error err) {
+    Logf("{}", err);
+    return err;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<CocoaWindow>> OpenPanel(std::string_view platform, uintptr_t parent, int32_t width,
@@ -133,7 +141,7 @@ Result<std::unique_ptr<CocoaWindow>> OpenPanel(std::string_view platform, uintpt
         loop);
     if (!surface.ok()) {
         w->Close();
-        if (platform == kPlatformX11) return Errorf("could not open Orrin X11 surface: {}", surface.error());
+        if (platform == kPlatformX11) return logged(Errorf("could not open Orrin X11 surface: {}", surface.error()));
         return Errorf("could not open Orrin Cocoa surface: {}", surface.error());
     }
     w->surface = std::move(*surface);
@@ -141,7 +149,7 @@ Result<std::unique_ptr<CocoaWindow>> OpenPanel(std::string_view platform, uintpt
         Result<StopLoop> stop = startTick();
         if (!stop.ok()) {
             w->Close();
-            return Errorf("X11 editor timer: {}", stop.error());
+            return logged(Errorf("X11 editor timer: {}", stop.error()));
         }
         w->stopTimer = std::move(*stop);
     }
