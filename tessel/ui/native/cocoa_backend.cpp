@@ -311,18 +311,7 @@ struct cocoaWindow final : Backend, std::enable_shared_from_this<cocoaWindow> {
     }
 
     // Cancel (when buttons are held), then blur.
-    void blur() {
-        if (buttons != 0) {
-            buttons = 0;
-            Event ev;
-            ev.Kind = EventCancel;
-            send(ev);
-            if (dead) return;
-        }
-        Event ev;
-        ev.Kind = EventBlur;
-        send(ev);
-    }
+    void blur() { dispatchBlur(buttons); }
 
     bool pointer(mac::Point p, int type, EventKind kind, Id event) {
         Event ev;

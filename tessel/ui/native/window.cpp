@@ -8,6 +8,18 @@ namespace tessel::ui::native {
 
 bool Backend::dispatch(const Event& ev) { return window != nullptr && window->dispatch(ev); }
 
+void Backend::dispatchBlur(ButtonMask& held) {
+    if (held != 0) {
+        held = 0;
+        Event ev;
+        ev.Kind = EventCancel;
+        dispatch(ev);
+    }
+    Event ev;
+    ev.Kind = EventBlur;
+    dispatch(ev);
+}
+
 Window::Window(Handler h) : handler(h ? std::make_shared<const Handler>(std::move(h)) : nullptr) {}
 
 void Window::adopt(std::shared_ptr<Backend> b) {

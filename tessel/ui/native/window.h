@@ -64,6 +64,9 @@ public:
 protected:
     // Hands ev to the Window's handler, if the Window is still there.
     bool dispatch(const Event& ev);
+    // Focus went away: buttons still held are dropped with an EventCancel,
+    // then EventBlur follows (neither reaches a Window the cancel closed).
+    void dispatchBlur(ButtonMask& held);
 
 private:
     friend class Window;

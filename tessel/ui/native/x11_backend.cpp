@@ -361,18 +361,7 @@ struct x11Window final : Backend, std::enable_shared_from_this<x11Window> {
     }
 
     // Cancel (when buttons are held), then blur.
-    void blur() {
-        if (buttons != 0) {
-            buttons = 0;
-            Event e;
-            e.Kind = EventCancel;
-            send(e);
-            if (dead) return;
-        }
-        Event e;
-        e.Kind = EventBlur;
-        send(e);
-    }
+    void blur() { dispatchBlur(buttons); }
 
     void key(const xcb_key_press_event_t* k, bool down) {
         const bool repeated = down && std::exchange(repeatNext, false);
