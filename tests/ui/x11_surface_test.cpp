@@ -435,6 +435,19 @@ TEST_F(X11Surface, AServerThatGoesAwayStopsTheWatch) {
     window->Close();
 }
 
+// Before the surface has read of it: drawing into the broken connection
+// must not raise SIGPIPE in the host's process.
+TEST_F(X11Surface, DrawingAfterTheServerWentAwayIsHarmless) {
+    ASSERT_TRUE(open().ok());
+    host.reset();
+    server->kill();
+    const std::vector<uint8_t> px = testImage();
+    for (int i = 0; i < 3; ++i) (void)window->present(imageOf(px), {0, 0, kW, kH});
+    window->setCursor(CursorHand);
+    window->Close();
+    EXPECT_EQ(loop.watching(), 0u);
+}
+
 TEST_F(X11Surface, OpenFailsCleanlyAndLeavesNothingBehind) {
     const std::string display = server->display();
     HostLoop refusing = loop.loop();
