@@ -3,14 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-
-extern char** environ;
 
 namespace testhost::x11 {
 
@@ -30,16 +28,23 @@ Xvfb::Xvfb(const std::vector<std::string>& extra) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid = fork();
+    if (pid == 0) {
+        // The server goes with the test process, however that ends, and
+        // keeps its output to itself.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execvp("Xvfb", argv.data());
+        const char failed[] = "!\n";
+        (void)!write(writeEnd, failed, sizeof failed - 1);
+        _exit(127);
+    }
     close(writeEnd);
-    if (spawned != 0) {
-        pid = -1;
+    if (pid < 0) {
         close(fds[0]);
-        problem = std::string("cannot start Xvfb (install the xvfb package): ") + std::strerror(spawned);
+        problem = "fork failed";
         return;
     }
     std::string number;
@@ -51,8 +56,8 @@ Xvfb::Xvfb(const std::vector<std::string>& extra) {
         number.append(buf, size_t(n));
     }
     close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-        problem = "Xvfb did not report a display";
+    if (number.find('\n') == std::string::npos || number[0] == '!') {
+        problem = number[0] == '!' ? "cannot start Xvfb (install the xvfb package)" : "Xvfb did not report a display";
         kill();
         return;
     }
