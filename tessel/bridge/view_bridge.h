@@ -3,9 +3,8 @@
 // The framework side of one editor view: the product's editor behind the
 // editor contract, the view's size and attachment state, and the services
 // the editor gets (resize requests, timers, descriptor watches, the dirty
-// mark). The view
-// object forwards the host's calls here; all of them, and the editor's
-// calls back, run on the host's main thread.
+// mark). The view object forwards the host's calls here; all of them, and
+// the editor's calls back, run on the host's main thread.
 
 #include <chrono>
 #include <cstdint>

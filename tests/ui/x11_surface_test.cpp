@@ -14,6 +14,7 @@
 
 #include "tessel/ui/native/window.h"
 #include "tessel/ui/native/x11_backend.h"
+#include "tessel/ui/orrinpanel/cocoa_window.h"
 #include "tests/support/x11/fd_loop.h"
 #include "tests/support/x11/x_host.h"
 #include "tests/support/x11/xvfb.h"
@@ -484,6 +485,64 @@ TEST_F(X11Surface, OpenFailsCleanlyAndLeavesNothingBehind) {
         EXPECT_NE(w.error().message().find(c.text), std::string::npos) << c.name << ": " << w.error().message();
         EXPECT_TRUE(host->children(parent).empty()) << c.name;
         EXPECT_EQ(loop.watching(), 0u) << c.name;
+    }
+}
+
+// The panel on X11: the surface sits in the host's window directly and
+// its tick runs on the host's loop, for exactly as long as the panel.
+TEST_F(X11Surface, APanelTicksOnTheHostsLoopAndLeavesNothingWhenItFails) {
+    using namespace tessel::ui::orrinpanel;
+    int ticks = 0;
+    std::vector<CocoaEvent> pointer;
+    auto panel = OpenPanel(kPlatformX11, parent, kW, kH, 30ms, [&] { ++ticks; },
+                           [&](const CocoaEvent& e) { pointer.push_back(e); }, loop.loop());
+    ASSERT_TRUE(panel.ok()) << panel.error().message();
+    EXPECT_EQ(loop.timers(), 1u);
+    EXPECT_EQ(loop.fire(), 1);
+    EXPECT_EQ(ticks, 1);
+    ASSERT_TRUE(loop.pumpUntil([&] { return host->mapped(child()); }));
+    host->move(child(), 50, 40);
+    host->button(3, true);
+    host->button(3, false);
+    ASSERT_TRUE(loop.pumpUntil([&] { return pointer.size() == 2; }));
+    EXPECT_EQ(pointer[0], (CocoaEvent{CocoaPress, 50, 40, 0, true}));
+    const std::vector<uint8_t> px = testImage();
+    EXPECT_TRUE((*panel)->Draw(px, kW, kH));
+    EXPECT_TRUE(shows(asShown(px)));
+    EXPECT_TRUE((*panel)->Resize(kW, kH).ok());
+    (*panel)->Close();
+    EXPECT_EQ(loop.timers(), 0u);
+    EXPECT_EQ(loop.watching(), 0u);
+    EXPECT_TRUE(host->children(parent).empty());
+    EXPECT_FALSE((*panel)->Draw(px, kW, kH));
+
+    HostLoop refusing = loop.loop();
+    refusing.startTimer = [](std::chrono::nanoseconds, std::function<void()>) -> Result<StopLoop> {
+        return Error("no timers here");
+    };
+    HostLoop watchOnly = loop.loop();
+    watchOnly.startTimer = nullptr;
+    struct Case {
+        const char* name;
+        uintptr_t parent;
+        std::chrono::nanoseconds interval;
+        const HostLoop* loop;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no parent", 0, 30ms, &refusing, "invalid X11 editor attachment"},
+        {"a tick without an interval", parent, 0ms, &refusing, "invalid X11 editor attachment"},
+        {"no timers", parent, 30ms, &watchOnly, "native: the host offers no run loop for the X connection"},
+        {"timer refused", parent, 30ms, &refusing, "X11 editor timer: no timers here"},
+    };
+    for (const Case& c : cases) {
+        const std::function<void()> tick = [] {};
+        auto p = OpenPanel(kPlatformX11, c.parent, kW, kH, c.interval, tick, nullptr, *c.loop);
+        ASSERT_FALSE(p.ok()) << c.name;
+        EXPECT_EQ(p.error().message(), c.text) << c.name;
+        EXPECT_TRUE(host->children(parent).empty()) << c.name;
+        EXPECT_EQ(loop.watching(), 0u) << c.name;
+        EXPECT_EQ(loop.timers(), 0u) << c.name;
     }
 }
 
