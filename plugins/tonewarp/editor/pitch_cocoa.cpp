@@ -8,6 +8,7 @@
 #include "plugins/tonewarp/editor/caption_font.h"
 #include "plugins/tonewarp/editor/editor_geometry.h"
 #include "plugins/tonewarp/editor/editor_image.h"
+#include "tessel/bridge/editor_host_loop.h"
 #include "tessel/ui/native/event.h"
 
 namespace tonewarp {
@@ -27,9 +28,7 @@ pitchCocoaSeams viewSeams(std::shared_ptr<const PitchSource> source, const Edito
     pitchCocoaSeams s;
     s.source = std::move(source);
     s.edits = std::make_shared<bridgeParameterEdits>(context.Parameters);
-    s.timers = [context](std::chrono::nanoseconds interval, std::function<void()> tick) {
-        return context.StartTimer(interval, std::move(tick));
-    };
+    s.loop = tessel::bridge::HostLoopOf(context);
     s.keepView = [context] { return context.KeepAlive(); };
     return s;
 }
@@ -55,7 +54,7 @@ tessel::Status pitchCocoa::Attach(tessel::bridge::EditorPlatform platform, uintp
     auto a = std::make_shared<pitchCocoaAttachment>();
     a->background = makeBackground(seams.seed());
     a->pixels.assign(a->background.size(), 0);
-    auto panel = openPitchPanel(*where, parent, pitchCocoaSize, kPollInterval, tickFor(a), pointerFor(a), seams.timers);
+    auto panel = openPitchPanel(*where, parent, pitchCocoaSize, kPollInterval, tickFor(a), pointerFor(a), seams.loop);
     if (!panel.ok()) return panel.error();
     a->panel = std::move(*panel);
     core.resetPresentation();

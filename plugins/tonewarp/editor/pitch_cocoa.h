@@ -31,8 +31,9 @@ inline const tessel::Error& ErrFixedSize = tessel::Error::Sentinel("Transpona ed
 struct pitchCocoaSeams {
     std::shared_ptr<const PitchSource> source;
     std::shared_ptr<ParameterEdits> edits;
-    // The view's timers, for a platform whose tick is the host's.
-    HostTimers timers;
+    // The host's run loop through the view (timers, descriptor watches),
+    // for a platform whose tick or surface it serves.
+    tessel::ui::native::HostLoop loop;
     // Holds the view (and so this editor and its component) for the run of
     // a platform callback; empty outside a view, where the owner must not
     // destroy the editor from inside its own callbacks.

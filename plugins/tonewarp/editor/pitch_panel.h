@@ -13,6 +13,7 @@
 #include "plugins/tonewarp/editor/editor_geometry.h"
 #include "tessel/base/error.h"
 #include "tessel/bridge/editor.h"
+#include "tessel/ui/native/host_loop.h"
 #include "tessel/ui/orrinpanel/cocoa_window.h"
 
 namespace tonewarp {
@@ -28,12 +29,9 @@ struct pitchPanelPlatform {
     TickSource tick = TickSource::Panel;
 };
 
-// [any] The platforms the product's editor opens on: "NSView".
+// [any] The platforms the product's editor opens on: "NSView", and
+// "X11EmbedWindowID" with its tick on the host's run loop.
 std::vector<pitchPanelPlatform> productPanelPlatforms();
-
-// The view's timer service: EditorContext::StartTimer.
-using HostTimers =
-    std::function<tessel::Result<tessel::bridge::StopTimer>(std::chrono::nanoseconds, std::function<void()>)>;
 
 // An open panel: its window and, for a host tick, that timer's stop.
 struct pitchPanel {
@@ -47,10 +45,13 @@ struct pitchPanel {
 
 // [main] A panel of size in parent on the platform, running tick every
 // interval from the platform's tick source and handing its events to
-// pointer. A failure leaves nothing open; OpenPanel's errors and those of
-// timers come back unchanged.
+// pointer; the host's run loop (the view's timers and descriptor watches)
+// serves a host tick and the panel's surface where it needs one. A failure
+// leaves nothing open; OpenPanel's errors and those of timers come back
+// unchanged.
 tessel::Result<pitchPanel> openPitchPanel(const pitchPanelPlatform& platform, uintptr_t parent, pitchSize size,
                                           std::chrono::nanoseconds interval, std::function<void()> tick,
-                                          tessel::ui::orrinpanel::Pointer pointer, const HostTimers& timers);
+                                          tessel::ui::orrinpanel::Pointer pointer,
+                                          const tessel::ui::native::HostLoop& loop);
 
 }  // namespace tonewarp

@@ -93,14 +93,15 @@ TEST(PitchCocoa, APanelThatCannotOpenLeavesTheEditorDetached) {
     editor.Remove();
 }
 
-TEST(PitchCocoa, TheProductsEditorOpensOnNSViewOnly) {
+TEST(PitchCocoa, TheProductsEditorOpensOnNSViewAndX11) {
     auto pitch = std::make_shared<FakePitch>();
     tonewarp::pitchCocoaSeams seams;
     seams.source = pitch;
     seams.edits = std::make_shared<RecordingEdits>(*pitch);
     pitchCocoa editor(seams);
     EXPECT_TRUE(editor.SupportsPlatform("NSView"));
-    for (const char* other : {"X11EmbedWindowID", "HWND", "Memory", "nsview", ""})
+    EXPECT_TRUE(editor.SupportsPlatform("X11EmbedWindowID"));
+    for (const char* other : {"HWND", "Memory", "nsview", "x11embedwindowid", ""})
         EXPECT_FALSE(editor.SupportsPlatform(other)) << other;
 #ifndef __APPLE__
     // Without AppKit the real binding cannot load: the loader's words, the
@@ -274,7 +275,7 @@ struct HostTimers {
     std::vector<std::shared_ptr<timer>> started;
     std::optional<tessel::Error> refusal;
 
-    tonewarp::HostTimers service() {
+    decltype(tessel::ui::native::HostLoop::startTimer) service() {
         return [this](std::chrono::nanoseconds interval, std::function<void()> tick) -> tessel::Result<StopTimer> {
             if (refusal) return *refusal;
             auto t = std::make_shared<timer>(timer{interval, std::move(tick)});
@@ -289,7 +290,7 @@ TEST(PitchCocoa, OnAHostTickPlatformTheViewsTimerTicks) {
     MemoryScreen screen;
     auto pitch = std::make_shared<FakePitch>();
     auto seams = memorySeams(pitch, std::make_shared<RecordingEdits>(*pitch), TickSource::Host);
-    seams.timers = host.service();
+    seams.loop.startTimer = host.service();
     pitchCocoa editor(seams);
 
     ASSERT_TRUE(editor.Attach(kPlatformMemory, screen.handle()).ok());
@@ -319,7 +320,7 @@ TEST(PitchCocoa, OnAHostTickPlatformTheViewsTimerTicks) {
     EXPECT_EQ(editor.Attach(kPlatformMemory, screen.handle()).message(), "start timer: the view is not attached");
     EXPECT_FALSE(editor.Attached());
     EXPECT_TRUE(screen.surfaces().empty());
-    seams.timers = nullptr;
+    seams.loop.startTimer = nullptr;
     pitchCocoa untimed(seams);
     EXPECT_EQ(untimed.Attach(kPlatformMemory, screen.handle()).message(), "start timer: not implemented");
     EXPECT_TRUE(screen.surfaces().empty());
