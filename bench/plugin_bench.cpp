@@ -4,7 +4,8 @@
 // it, in its exact mode; BM_EngineAsBefore is the same engine fed as
 // before, its stages reordered by the ratio. The plug-in's share on top
 // of the engine (bridge, interleaving, delay and dry path) is printed at
-// the end.
+// the end; the paired figure is the one to read, since on its own the
+// plug-in's rig also pays for the host filling its buffers.
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +120,8 @@ struct PluginRig {
         processor.reset();
         component.reset();
     }
-    void run(size_t at) {
+    // The host's side of a block: its buffers and parameter changes.
+    void prepare(size_t at) {
         const Source& src = source();
         pb.nextBlock();
         pb.setNumSamples(kBlock);
@@ -129,7 +131,11 @@ struct PluginRig {
         auto r = pb.samples(testhost::Direction::Input, 0, 1);
         std::copy(src.left.begin() + std::ptrdiff_t(at), src.left.begin() + std::ptrdiff_t(at + kBlock), l.begin());
         std::copy(src.right.begin() + std::ptrdiff_t(at), src.right.begin() + std::ptrdiff_t(at + kBlock), r.begin());
-        benchmark::DoNotOptimize(TESTHOST_CALL(processor.get(), process, &pb.data()));
+    }
+    void process() { benchmark::DoNotOptimize(TESTHOST_CALL(processor.get(), process, &pb.data())); }
+    void run(size_t at) {
+        prepare(at);
+        process();
     }
 };
 
@@ -152,7 +158,10 @@ void BM_Alone(benchmark::State& state) {
 }
 
 // Both on every block, one right after the other, each timed: load on the
-// machine hits both alike. Reports the plug-in's extra cost in percent.
+// machine hits both alike. The engine's time includes interleaving its
+// block, the plug-in's only the host's process call (the host filling its
+// buffers is not the plug-in's cost). Reports the plug-in's extra cost in
+// percent.
 void BM_PluginOverEngine(benchmark::State& state) {
     const double semitones = kSemitones[state.range(0)];
     EngineRig engine(semitones);
@@ -174,10 +183,12 @@ void BM_PluginOverEngine(benchmark::State& state) {
         const auto t0 = clock::now();
         engine.run(at);
         const auto t1 = clock::now();
-        plugin.run(at);
+        plugin.prepare(at);
         const auto t2 = clock::now();
+        plugin.process();
+        const auto t3 = clock::now();
         engineTime += t1 - t0;
-        pluginTime += t2 - t1;
+        pluginTime += t3 - t2;
     }
     const double e = std::chrono::duration<double, std::micro>(engineTime).count() / double(state.iterations());
     const double p = std::chrono::duration<double, std::micro>(pluginTime).count() / double(state.iterations());
@@ -213,8 +224,8 @@ public:
             const std::string engine = "BM_EngineAlone" + name.substr(std::string("BM_PluginProcess").size());
             const auto it = medians.find(engine);
             if (it == medians.end()) continue;
-            std::printf("%s: plug-in %.2f us, engine alone %.2f us per block, plug-in adds %+.2f%%\n", name.c_str(), cpu,
-                        it->second, 100.0 * (cpu / it->second - 1.0));
+            std::printf("%s: host block and plug-in %.2f us, engine alone %.2f us per block, %+.2f%%\n", name.c_str(),
+                        cpu, it->second, 100.0 * (cpu / it->second - 1.0));
         }
         for (const auto& [name, pct] : paired) std::printf("%s: plug-in adds %+.2f%% (paired, median)\n", name.c_str(), pct);
     }
