@@ -7,8 +7,15 @@ namespace tonewarp {
 
 namespace {
 
-// Plain loops the compiler turns into vector shuffles.
-void deinterleave(const float* __restrict from, float* __restrict left, float* __restrict right, size_t frames) {
+// Plain loops the compiler turns into vector shuffles; where the loader can
+// choose (Linux), also in an AVX2 form, which halves their instructions.
+#if defined(__x86_64__) && defined(__linux__)
+#define TONEWARP_SHUFFLE_FORMS __attribute__((target_clones("avx2", "default")))
+#else
+#define TONEWARP_SHUFFLE_FORMS
+#endif
+
+TONEWARP_SHUFFLE_FORMS void deinterleave(const float* __restrict from, float* __restrict left, float* __restrict right, size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         left[i] = from[2 * i];
         right[i] = from[2 * i + 1];
@@ -17,7 +24,7 @@ void deinterleave(const float* __restrict from, float* __restrict left, float* _
 
 }  // namespace
 
-void Interleave(const float* __restrict left, const float* __restrict right, float* __restrict to, size_t frames) {
+TONEWARP_SHUFFLE_FORMS void Interleave(const float* __restrict left, const float* __restrict right, float* __restrict to, size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         to[2 * i] = left[i];
         to[2 * i + 1] = right[i];
