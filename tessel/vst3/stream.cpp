@@ -106,9 +106,17 @@ Result<std::vector<uint8_t>> StreamWrapper::ReadAll() {
     // Without a position there is nothing to seek back to, so the end is
     // not asked for: seeking there would lose the unread bytes.
     Result<int64_t> p = Tell();
-    if (!p) return readChunked();
+    // A negative position is no position either (and with both positions
+    // at 0 or above their difference cannot overflow).
+    if (!p || *p < 0) return readChunked();
     Result<int64_t> e = Seek(0, kIBSeekEnd);
     if (!e) return readChunked();
+    if (*e < 0) {
+        // The stream moved without saying where to: back to the start
+        // position, then in chunks.
+        if (Result<int64_t> back = Seek(*p, kIBSeekSet); !back) return back.error();
+        return readChunked();
+    }
     if (*e - *p <= 0) {
         Result<int64_t> back = Seek(*p, kIBSeekSet);
         if (!back) return back.error();

@@ -1,5 +1,6 @@
 #include "tessel/vst3/stream.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ public:
     tresult seekResult = kResultOk;
     tresult tellResult = kResultOk;
     std::optional<int64_t> fakeEnd;        // reported by seek to the end
+    std::optional<int64_t> fakeTell;       // reported by tell
     std::optional<int32_t> reportedCount;  // read/write count to report
     bool leaveCountUnset = false;          // succeed without writing the count
     bool endless = false;                  // every read is served in full
@@ -95,7 +97,7 @@ private:
         ++s.tells;
         if (!s.seekable) return kNotImplemented;
         if (s.tellResult != kResultOk) return s.tellResult;
-        *p = s.pos;
+        *p = s.fakeTell ? *s.fakeTell : s.pos;
         return kResultOk;
     }
 
@@ -331,6 +333,40 @@ TEST(Vst3StreamReadAll, FallsBackToChunksWhenPositionsFail) {
         std::vector<uint8_t> all = bytes(5000);
         EXPECT_EQ(*got, std::vector<uint8_t>(all.begin() + 1000, all.end()));
         EXPECT_EQ(s.seeks.size(), c.wantSeeks);
+        for (int32_t req : s.readRequests) EXPECT_EQ(req, 4096);
+    }
+}
+
+// Positions below 0 are no positions: the stream is read in chunks from
+// where it stands, and the distance between them is never computed.
+TEST(Vst3StreamReadAll, NegativePositionsReadInChunks) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> tell;
+        std::optional<int64_t> end;
+        size_t wantSeeks;
+    };
+    const Case cases[] = {
+        {"tell at the lowest position", INT64_MIN, std::nullopt, 0},
+        {"tell at -1", -1, std::nullopt, 0},
+        {"end at the lowest position", std::nullopt, INT64_MIN, 2},
+        {"end at -1", std::nullopt, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStream s(bytes(5000));
+        s.pos = 1000;
+        s.fakeTell = c.tell;
+        s.fakeEnd = c.end;
+        StreamWrapper w(s.stream());
+        Result<std::vector<uint8_t>> got = w.ReadAll();
+        ASSERT_TRUE(got.ok()) << got.error().message();
+        const std::vector<uint8_t> all = bytes(5000);
+        EXPECT_EQ(*got, std::vector<uint8_t>(all.begin() + 1000, all.end()));
+        ASSERT_EQ(s.seeks.size(), c.wantSeeks);
+        if (c.wantSeeks == 2) {
+            EXPECT_EQ(s.seeks[1], std::make_pair(int64_t{1000}, kIBSeekSet));
+        }
         for (int32_t req : s.readRequests) EXPECT_EQ(req, 4096);
     }
 }
