@@ -1,0 +1,501 @@
+// Host call sequences on one instance, through the raw function tables
+// only: the fuzzer's bytes pick the class (the test host's recording
+// processor with every capability, or the product's pitch shifter with its
+// engine library) and then each call and its arguments, in any order a
+// host could make them from one thread, up to the final release.
+//
+// Checked besides the sanitizers: no entry point lets an exception reach
+// its containment, no host object is released more often than it was
+// referenced or kept after the call that got it, saved state loads back,
+// parameter values stay in 0..1, and the product's output of tame input is
+// finite.
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugins/tonewarp/product.h"
+#include "tessel/bridge/factory.h"
+#include "tessel/bridge/factory_classes.h"
+#include "tessel/vst3/constants.h"
+#include "tessel/vst3/iids.h"
+#include "tests/fuzz/support/fuzz_check.h"
+#include "tests/fuzz/support/fuzz_input.h"
+#include "tests/fuzz/support/scripted_stream.h"
+#include "tests/support/test_host.h"
+
+namespace {
+
+using namespace tessel;
+using namespace tessel::vst3;
+namespace caps = testhost::caps;
+
+// The recording processor with every capability. It takes blocks of at
+// most 16384 frames, as the product does: the framework sizes its work
+// buffers by what the processor accepts.
+class AllCapsProcessor final : public testhost::RecordingProcessor,
+                               public virtual caps::Base,
+                               public caps::Stateful,
+                               public caps::Terminating,
+                               public caps::ProcessingState,
+                               public caps::LatencyChange,
+                               public caps::OutputEvents,
+                               public caps::AutomationParameters,
+                               public caps::ControllerParameters,
+                               public caps::MidiMapper,
+                               public caps::Programs,
+                               public caps::EditorState,
+                               public caps::Observer {
+public:
+    explicit AllCapsProcessor(Config c) : RecordingProcessor(std::move(c)) {
+        assignments = {{0, 0, 7, 1, true}, {0, 0, 8, 4242, true}};
+        target = 0;
+    }
+    RecordingProcessor& core() override { return *this; }
+    Status Initialize(double sampleRate, int32_t maxBlockSize) override {
+        if (maxBlockSize > 16384) return Error("block too long");
+        return RecordingProcessor::Initialize(sampleRate, maxBlockSize);
+    }
+};
+
+class RecordingPlugin final : public bridge::Plugin {
+public:
+    std::unique_ptr<bridge::Processor> CreateProcessor() override {
+        testhost::RecordingProcessor::Config c;
+        c.params = {{0, "Gain", 0.5}, {1, "Mix", 0.0}, {2, "Mode", 1, 0, 3, 3}};
+        c.buses = testhost::StereoWithNoteBuses();
+        c.maxPieces = 64;
+        return std::make_unique<AllCapsProcessor>(std::move(c));
+    }
+    plugin::Info GetInfo() override { return {"org.tessel.fuzz.recording", "Recording", "1.0", "Tessel", "Fx"}; }
+};
+
+const char8* iidArg(const UID& iid) { return reinterpret_cast<const char8*>(iid.data()); }
+
+// Host objects a call may hand the plug-in; each must be left as it was
+// given: no reference kept past the call, none released twice.
+void checkReturned(uint32_t refs, bool overReleased) { FUZZ_CHECK(refs == 1 && !overReleased); }
+
+struct Session {
+    fuzz::Input& in;
+    bool product;
+    IComponent* component = nullptr;
+    IAudioProcessor* audio = nullptr;
+    IEditController* controller = nullptr;
+    int extraRefs = 0;
+    testhost::ComponentHandler handler;
+    testhost::HostApplication host;
+    bool handlerSet = false;
+
+    explicit Session(fuzz::Input& i, bool p) : in(i), product(p) {}
+
+    ParamID paramID() {
+        static constexpr ParamID kIDs[] = {0, 1, 2, 100, 0xFFFFFFFFu, 12345};
+        return kIDs[in.range<size_t>(0, std::size(kIDs) - 1)];
+    }
+    double value() {
+        switch (in.range(0, 3)) {
+            case 0: return in.unit(0, 1);
+            case 1: return in.unit(-2, 3);
+            default: return in.real();
+        }
+    }
+    int32_t count() {
+        switch (in.range(0, 3)) {
+            case 0: return in.range(0, 4);
+            case 1: return in.range(-3, 3);
+            default: return in.integral<int32_t>();
+        }
+    }
+
+    void setupProcessing() {
+        static constexpr double kRates[] = {44100, 48000, 8000, 192000, 7999, 192001, 96000.5, 0, -48000};
+        static constexpr int32_t kBlocks[] = {512, 1, 64, 16384, 16385, 0, -1, 4096, 1000};
+        ProcessSetup setup{};
+        setup.processMode = in.range(0, 3);
+        setup.symbolicSampleSize = in.range(0, 7) == 0 ? in.integral<int32_t>() : in.range(0, 1);
+        setup.maxSamplesPerBlock = in.boolean() ? kBlocks[in.range<size_t>(0, std::size(kBlocks) - 1)]
+                                                : in.integral<int32_t>();
+        setup.sampleRate = in.range(0, 3) != 0 ? kRates[in.range<size_t>(0, std::size(kRates) - 1)] : in.real();
+        const tresult r = TESTHOST_CALL(audio, setupProcessing, in.range(0, 15) == 0 ? nullptr : &setup);
+        FUZZ_CHECK(r == kResultOk || r == kResultFalse);
+    }
+
+    void process() {
+        testhost::ProcessBlock::Config c;
+        c.inputs.assign(in.range<size_t>(0, 3), 0);
+        for (auto& ch : c.inputs) ch = in.range(0, 3);
+        c.outputs.assign(in.range<size_t>(0, 3), 0);
+        for (auto& ch : c.outputs) ch = in.range(0, 3);
+        const int32_t n = in.range(0, 7) == 0 ? in.range(-2, 0) : in.range(1, 2048);
+        c.maxSamples = std::max(n, 1);
+        c.maxQueues = 8;
+        c.maxPointsPerQueue = 32;
+        c.maxEvents = 32;
+        testhost::ProcessBlock block(c);
+        block.setNumSamples(n);
+
+        // Tame input (|x| <= 1) is the product's promise of finite output.
+        const bool tame = in.range(0, 3) != 0;
+        const float level = in.unit(0, 1);
+        const uint8_t seed = in.byte();
+        static constexpr float kWild[] = {NAN, INFINITY, -INFINITY, 3e38f, -3e38f, 1e-40f, -0.0f, 1e20f};
+        block.fill(testhost::Direction::Input, [&](int32_t b, int32_t ch, int32_t i) -> float {
+            const uint32_t k = uint32_t(i) * 2654435761u + uint32_t(b * 7 + ch) * 40503u + seed;
+            if (tame || k % 5 != 0) return level * (float(k % 20001) / 10000.0f - 1.0f);
+            return kWild[(k >> 8) % std::size(kWild)];
+        });
+        block.fill(testhost::Direction::Output, [](int32_t, int32_t, int32_t) { return 12345.0f; });
+
+        for (int opt = in.range(0, 3); opt > 0; --opt) {
+            const auto dir = in.boolean() ? testhost::Direction::Input : testhost::Direction::Output;
+            const int32_t buses = block.busCount(dir);
+            switch (in.range(0, 6)) {
+                case 0:
+                    if (buses > 0) {
+                        const int32_t b = in.range(0, buses - 1);
+                        if (block.channelCount(dir, b) > 0)
+                            block.setNullChannel(dir, b, in.range(0, block.channelCount(dir, b) - 1));
+                    }
+                    break;
+                case 1:
+                    // Fewer channels than the storage holds, or a negative count.
+                    if (buses > 0) {
+                        const int32_t b = in.range(0, buses - 1);
+                        block.setReportedChannels(dir, b, in.range(-2, block.channelCount(dir, b)));
+                    }
+                    break;
+                case 2: block.setSampleSize(in.range(0, 3) == 0 ? in.integral<int32_t>() : kSample64); break;
+                case 3: block.setNullBuses(dir); break;
+                case 4: block.setNullContext(); break;
+                case 5: block.setInPlace(); break;
+                default: block.data().processMode = in.integral<int32_t>(); break;
+            }
+        }
+
+        ProcessContext& ctx = block.context();
+        if (in.boolean()) {
+            ctx.state = in.integral<uint32_t>();
+            ctx.tempo = in.boolean() ? in.unit(-10, 400) : in.real();
+            ctx.projectTimeMusic = in.real();
+            ctx.projectTimeSamples = in.integral<int64_t>();
+            ctx.continousTimeSamples = in.integral<int64_t>();
+            ctx.timeSigNumerator = in.integral<int32_t>();
+            ctx.timeSigDenominator = in.integral<int32_t>();
+            ctx.samplesToNextClock = in.integral<int32_t>();
+            ctx.barPositionMusic = in.real();
+        }
+
+        for (int q = in.range(0, 4); q > 0; --q) {
+            switch (in.range(0, 5)) {
+                case 0: block.inputChanges().addNullQueue(); break;
+                case 1: block.inputChanges().queueFor(paramID()).failPointAt(in.range(0, 3)); break;
+                case 2: block.inputChanges().queueFor(paramID()).clearSlot(in.range<size_t>(3, 6)); break;
+                default: {
+                    const ParamID id = paramID();
+                    for (int p = in.range(1, 8); p > 0; --p) {
+                        const int32_t offset = in.range(0, 3) == 0 ? in.integral<int32_t>() : in.range(-2, n + 2);
+                        block.inputChanges().add(id, offset, value());
+                    }
+                }
+            }
+        }
+        if (in.range(0, 15) == 0) block.inputChanges().clearSlot(in.range<size_t>(3, 5));
+
+        for (int e = in.range(0, 4); e > 0; --e) {
+            const int32_t offset = in.range(0, 3) == 0 ? in.integral<int32_t>() : in.range(-1, n + 1);
+            switch (in.range(0, 4)) {
+                case 0: block.inputEvents().noteOn(in.integral<int16_t>(), in.integral<int16_t>(), in.real32(), offset); break;
+                case 1: block.inputEvents().noteOff(in.integral<int16_t>(), in.integral<int16_t>(), in.real32(), offset); break;
+                case 2: block.inputEvents().failEventAt(in.range(0, 3)); break;
+                default: {
+                    Event ev{};
+                    const auto raw = in.bytes(sizeof ev);
+                    std::memcpy(&ev, raw.data(), raw.size());
+                    ev.sampleOffset = offset;
+                    // Text and scale events carry pointers; the host's own are valid.
+                    if (ev.type == kNoteExpressionTextEvent || ev.type == kScaleEvent) ev.type = kNoteOnEvent;
+                    block.inputEvents().add(ev);
+                }
+            }
+        }
+        if (in.range(0, 15) == 0) block.outputEvents().setAddEventResult(kResultFalse);
+
+        const tresult r = TESTHOST_CALL(audio, process, in.range(0, 31) == 0 ? nullptr : &block.data());
+        FUZZ_CHECK(r == kResultOk || r == kResultFalse);
+        checkReturned(block.inputChanges().refCount(), block.inputChanges().overReleased());
+        checkReturned(block.inputEvents().refCount(), block.inputEvents().overReleased());
+        checkReturned(block.outputEvents().refCount(), block.outputEvents().overReleased());
+
+        const vst3::ProcessData& d = block.data();
+        if (product && r == kResultOk && tame && n > 0 && d.symbolicSampleSize == kSample32 && d.outputs != nullptr) {
+            for (int32_t b = 0; b < d.numOutputs; ++b) {
+                const AudioBusBuffers& bus = d.outputs[b];
+                if (bus.numChannels <= 0 || bus.channelBuffers32 == nullptr) continue;
+                for (int32_t ch = 0; ch < std::min(bus.numChannels, block.channelCount(testhost::Direction::Output, b)); ++ch) {
+                    const float* s = bus.channelBuffers32[ch];
+                    if (s == nullptr) continue;
+                    for (int32_t i = 0; i < n; ++i) FUZZ_CHECK(std::isfinite(s[i]));
+                }
+            }
+        }
+    }
+
+    void setState() {
+        const auto bytes = in.bytes(in.range<size_t>(0, 600));
+        fuzz::ScriptedStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()), in);
+        IBStream* s = in.range(0, 15) == 0 ? nullptr : stream.iface();
+        tresult r = kResultFalse;
+        switch (in.range(0, 2)) {
+            case 0: r = TESTHOST_CALL(component, setState, s); break;
+            case 1: r = TESTHOST_CALL(controller, setComponentState, s); break;
+            default: r = TESTHOST_CALL(controller, setState, s); break;
+        }
+        FUZZ_CHECK(r == kResultOk || r == kResultFalse);
+        checkReturned(stream.refCount(), stream.overReleased());
+    }
+
+    // What getState writes to an honest stream, setState takes back, and
+    // it leaves the parameters where they were.
+    void getState() {
+        const bool fromController = in.boolean();
+        if (in.range(0, 3) == 0) {
+            fuzz::ScriptedStream hostile({}, in);
+            const tresult r = fromController ? TESTHOST_CALL(controller, getState, hostile.iface())
+                                             : TESTHOST_CALL(component, getState, hostile.iface());
+            FUZZ_CHECK(r == kResultOk || r == kResultFalse);
+            checkReturned(hostile.refCount(), hostile.overReleased());
+            return;
+        }
+        testhost::MemoryStream saved;
+        const tresult r = fromController ? TESTHOST_CALL(controller, getState, saved.iface())
+                                         : TESTHOST_CALL(component, getState, saved.iface());
+        FUZZ_CHECK(r == kResultOk);
+        checkReturned(saved.refCount(), saved.overReleased());
+        const std::vector<double> before = values();
+        testhost::MemoryStream back(saved.bytes());
+        const tresult l = fromController ? TESTHOST_CALL(controller, setState, back.iface())
+                                         : TESTHOST_CALL(component, setState, back.iface());
+        FUZZ_CHECK(l == kResultOk);
+        FUZZ_CHECK(values() == before);
+    }
+
+    std::vector<double> values() {
+        std::vector<double> out;
+        const int32_t count = TESTHOST_CALL(controller, getParameterCount);
+        for (int32_t i = 0; i < count; ++i) {
+            ParameterInfo info{};
+            FUZZ_CHECK(TESTHOST_CALL(controller, getParameterInfo, i, &info) == kResultOk);
+            const double v = TESTHOST_CALL(controller, getParamNormalized, info.id);
+            FUZZ_CHECK(v >= 0 && v <= 1);
+            out.push_back(v);
+        }
+        return out;
+    }
+
+    void controllerCall() {
+        const ParamID id = paramID();
+        switch (in.range(0, 7)) {
+            case 0: {
+                ParameterInfo info{};
+                TESTHOST_CALL(controller, getParameterInfo, count(), in.range(0, 15) == 0 ? nullptr : &info);
+                break;
+            }
+            case 1: {
+                std::array<char16, kString128Units> text{};
+                TESTHOST_CALL(controller, getParamStringByValue, id, value(), in.range(0, 15) == 0 ? nullptr : text.data());
+                break;
+            }
+            case 2: {
+                std::array<char16, kString128Units> text{};
+                for (auto& u : text) u = in.range(0, 3) == 0 ? in.integral<char16>() : char16(in.range('+', '9'));
+                double v = -1;
+                if (TESTHOST_CALL(controller, getParamValueByString, id, text.data(), &v) == kResultOk)
+                    FUZZ_CHECK(v >= 0 && v <= 1);
+                break;
+            }
+            case 3: TESTHOST_CALL(controller, normalizedParamToPlain, id, value()); break;
+            case 4: TESTHOST_CALL(controller, plainParamToNormalized, id, value()); break;
+            case 5: {
+                const double v = TESTHOST_CALL(controller, getParamNormalized, id);
+                FUZZ_CHECK(v >= 0 && v <= 1);
+                break;
+            }
+            default: TESTHOST_CALL(controller, setParamNormalized, id, value()); break;
+        }
+    }
+
+    void busCall() {
+        const int32_t type = count(), dir = count(), index = count();
+        switch (in.range(0, 8)) {
+            case 0: TESTHOST_CALL(component, getBusCount, type, dir); break;
+            case 1: {
+                BusInfo info{};
+                TESTHOST_CALL(component, getBusInfo, type, dir, index, in.range(0, 15) == 0 ? nullptr : &info);
+                break;
+            }
+            case 2: TESTHOST_CALL(component, activateBus, type, dir, index, TBool(in.byte())); break;
+            case 3: {
+                std::array<SpeakerArrangement, 4> ins{}, outs{};
+                for (auto& a : ins) a = in.boolean() ? kStereo : in.integral<SpeakerArrangement>();
+                for (auto& a : outs) a = in.boolean() ? kStereo : in.integral<SpeakerArrangement>();
+                const int32_t ni = in.range(-1, 4), no = in.range(-1, 4);
+                TESTHOST_CALL(audio, setBusArrangements, in.boolean() ? ins.data() : nullptr, ni,
+                              in.boolean() ? outs.data() : nullptr, no);
+                break;
+            }
+            case 4: {
+                SpeakerArrangement a = 0;
+                TESTHOST_CALL(audio, getBusArrangement, dir, index, in.range(0, 15) == 0 ? nullptr : &a);
+                break;
+            }
+            case 5: TESTHOST_CALL(audio, canProcessSampleSize, count()); break;
+            case 6: TESTHOST_CALL(audio, getLatencySamples); break;
+            case 7: TESTHOST_CALL(audio, getTailSamples); break;
+            default: TESTHOST_CALL(component, setIoMode, count()); break;
+        }
+    }
+
+    void otherFaces() {
+        static const UID* kIIDs[] = {&kIUnitInfoIID, &kIMidiMappingIID, &kIProcessContextRequirementsIID,
+                                     &kIPlugViewIID, &kIConnectionPointIID, &kIEditController2IID};
+        UID iid = *kIIDs[in.range<size_t>(0, std::size(kIIDs) - 1)];
+        if (in.range(0, 7) == 0) {
+            const auto raw = in.bytes(iid.size());
+            std::copy(raw.begin(), raw.end(), iid.begin());
+        }
+        void* face = nullptr;
+        const tresult r = TESTHOST_CALL(audio, queryInterface, iidArg(iid), &face);
+        if (r != kResultOk) {
+            FUZZ_CHECK(face == nullptr);
+            return;
+        }
+        FUZZ_CHECK(face != nullptr);
+        if (iid == kIUnitInfoIID) {
+            auto* u = static_cast<IUnitInfo*>(face);
+            UnitInfo unit{};
+            ProgramListInfo list{};
+            std::array<char16, kString128Units> name{};
+            TESTHOST_CALL(u, getUnitCount);
+            TESTHOST_CALL(u, getUnitInfo, count(), in.boolean() ? &unit : nullptr);
+            TESTHOST_CALL(u, getProgramListCount);
+            TESTHOST_CALL(u, getProgramListInfo, count(), in.boolean() ? &list : nullptr);
+            TESTHOST_CALL(u, getProgramName, count(), count(), in.boolean() ? name.data() : nullptr);
+            TESTHOST_CALL(u, selectUnit, count());
+        } else if (iid == kIMidiMappingIID) {
+            auto* m = static_cast<IMidiMapping*>(face);
+            ParamID id = 0;
+            TESTHOST_CALL(m, getMidiControllerAssignment, count(), in.integral<int16_t>(), in.integral<int16_t>(),
+                          in.boolean() ? &id : nullptr);
+        } else if (iid == kIProcessContextRequirementsIID) {
+            TESTHOST_CALL(static_cast<IProcessContextRequirements*>(face), getProcessContextRequirements);
+        }
+        vst3::Release(face);
+    }
+
+    void setHandler() {
+        handler.setOfferHandler2(in.boolean());
+        handler.setResult(testhost::HandlerMethod(in.range<size_t>(0, testhost::kHandlerMethodCount - 1)),
+                          in.boolean() ? kResultOk : kResultFalse);
+        handlerSet = in.range(0, 3) != 0;
+        FUZZ_CHECK(TESTHOST_CALL(controller, setComponentHandler, handlerSet ? handler.handler() : nullptr) == kResultOk);
+        FUZZ_CHECK(handler.refCount() == (handlerSet ? 2u : 1u) && !handler.overReleased());
+    }
+
+    void createView() {
+        static const char* kNames[] = {kEditorViewType, "Editor", "", nullptr};
+        IPlugView* view = TESTHOST_CALL(controller, createView, kNames[in.range<size_t>(0, std::size(kNames) - 1)]);
+        if (view != nullptr) vst3::Release(view);
+    }
+
+    // One host call; false when it was the final release.
+    bool step() {
+        switch (in.range(0, 17)) {
+            case 0: TESTHOST_CALL(component, initialize, in.boolean() ? host.unknown() : nullptr); break;
+            case 1: TESTHOST_CALL(component, terminate); break;
+            case 2: setupProcessing(); break;
+            case 3: TESTHOST_CALL(component, setActive, TBool(in.range(0, 3) == 0 ? in.byte() : in.range(0, 1))); break;
+            case 4: TESTHOST_CALL(audio, setProcessing, TBool(in.range(0, 1))); break;
+            case 5:
+            case 6:
+            case 7: process(); break;
+            case 8: setState(); break;
+            case 9: getState(); break;
+            case 10: setHandler(); break;
+            case 11: createView(); break;
+            case 12: controllerCall(); break;
+            case 13: busCall(); break;
+            case 14: otherFaces(); break;
+            case 15: TESTHOST_CALL(controller, initialize, in.boolean() ? host.unknown() : nullptr); break;
+            case 16:
+                if (in.boolean()) {
+                    TESTHOST_CALL(controller, addRef);
+                    ++extraRefs;
+                } else if (extraRefs > 0) {
+                    TESTHOST_CALL(audio, release);
+                    --extraRefs;
+                }
+                break;
+            default: return false;  // the final release, whatever was left open
+        }
+        return true;
+    }
+};
+
+const bridge::factoryClass* classFor(bool product) {
+    for (const auto& c : *bridge::currentFactoryClasses()) {
+        if ((c.name == "Transpona") == product) return &c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::TrapContainedPanics();
+    setenv("TESSEL_PITCH_LIBRARY", FUZZ_ENGINE_LIBRARY, 0);
+    // Held for the whole run: the product opens and closes the library with
+    // every stream, and unloading it would drop its coverage counters.
+    if (dlopen(std::getenv("TESSEL_PITCH_LIBRARY"), RTLD_NOW | RTLD_LOCAL) == nullptr) {
+        std::fprintf(stderr, "host_calls: cannot load the engine: %s\n", dlerror());
+        std::abort();
+    }
+    Must(bridge::RegisterClasses({std::make_shared<RecordingPlugin>(), std::make_shared<tonewarp::pitchShifterPlugin>()}));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input in(data, size);
+    const bool product = in.boolean();
+    Session s(in, product);
+
+    IPluginFactory* factory = bridge::acquireFactory();
+    const bridge::factoryClass* cls = classFor(product);
+    FUZZ_CHECK(factory != nullptr && cls != nullptr);
+    void* obj = nullptr;
+    FUZZ_CHECK(TESTHOST_CALL(factory, createInstance, iidArg(cls->cid), iidArg(kIComponentIID), &obj) == kResultOk);
+    TESTHOST_CALL(factory, release);
+    s.component = static_cast<IComponent*>(obj);
+    s.audio = testhost::query<IAudioProcessor>(obj, kIAudioProcessorIID);
+    s.controller = testhost::query<IEditController>(obj, kIEditControllerIID);
+    FUZZ_CHECK(s.audio != nullptr && s.controller != nullptr);
+    // Borrowed faces: the creation reference keeps them.
+    vst3::Release(s.audio);
+    vst3::Release(s.controller);
+
+    for (int calls = 0; calls < 64 && !in.empty(); ++calls) {
+        if (!s.step()) break;
+    }
+    s.values();
+    while (s.extraRefs-- > 0) TESTHOST_CALL(s.controller, release);
+    FUZZ_CHECK(TESTHOST_CALL(s.component, release) == 0);
+    // The final release gave the handler back.
+    FUZZ_CHECK(s.handler.refCount() == 1 && !s.handler.overReleased());
+    return 0;
+}
