@@ -75,6 +75,11 @@ TEST(RenderOptions, RejectedCommandLines) {
          "--automation sets the shift itself; leave out --semitones and --ramp-to"},
         {{"in.wav", "out.wav", "--automation=a.txt", "--ramp-to", "3"},
          "--automation sets the shift itself; leave out --semitones and --ramp-to"},
+        // What the user typed comes back escaped: one line, whatever it held.
+        {{"in.wav", "out.wav", "--semitones", "1\n2"}, "--semitones needs a number of semitones, not \"1\\n2\""},
+        {{"out.wav", "--block=\x1b[2J"}, "--block needs a whole number of frames in 1..16384, not \"\\x1b[2J\""},
+        {{"out.wav", "--pi\"tch"}, "unknown option \"--pi\\\"tch\" (see --help)"},
+        {{"a", "b", "c\rd", "--semitones", "1"}, "too many arguments: \"c\\rd\" (see --help)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

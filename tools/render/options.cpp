@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "tessel/base/format.h"
 #include "tools/render/failure.h"
 
 namespace transpona::render {
@@ -24,11 +25,14 @@ bool readNumber(std::string_view text, T& v) {
 
 }  // namespace
 
+// Usage errors echo what the user typed quoted with escapes, so that each
+// stays one line whatever the argument holds.
+
 double ParseSemitones(std::string_view text, std::string_view option) {
     const std::string s(text);
     double v = 0;
     if (!readNumber(text, v) || !std::isfinite(v)) {
-        throw UsageError(fmt::format("{} needs a number of semitones, not \"{}\"", option, s));
+        throw UsageError(fmt::format("{} needs a number of semitones, not {}", option, tessel::Quote(s)));
     }
     if (v < kMinSemitones || v > kMaxSemitones) {
         throw UsageError(fmt::format("{} {} is outside -12..12 semitones", option, s));
@@ -40,7 +44,8 @@ int32_t ParseBlock(std::string_view text) {
     const std::string s(text);
     long v = 0;
     if (!readNumber(text, v) || v < 1 || v > kMaxBlock) {
-        throw UsageError(fmt::format("--block needs a whole number of frames in 1..{}, not \"{}\"", kMaxBlock, s));
+        throw UsageError(
+            fmt::format("--block needs a whole number of frames in 1..{}, not {}", kMaxBlock, tessel::Quote(s)));
     }
     return static_cast<int32_t>(v);
 }
@@ -124,12 +129,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
             flag();
             o.help = true;
         } else {
-            throw UsageError(fmt::format("unknown option \"{}\" (see --help)", a));
+            throw UsageError(fmt::format("unknown option {} (see --help)", tessel::Quote(a)));
         }
     }
     if (o.help) return o;
     if (positional.size() > 2) {
-        throw UsageError(fmt::format("too many arguments: \"{}\" (see --help)", positional[2]));
+        throw UsageError(fmt::format("too many arguments: {} (see --help)", tessel::Quote(positional[2])));
     }
     if (positional.size() == 2) {
         o.input = positional[0];
