@@ -95,7 +95,8 @@ bool take(std::span<const uint8_t>& s, T& v) {
     return true;
 }
 
-Expected expect(std::span<const uint8_t> s, const std::optional<LoaderRun>& loader) {
+// loader: null without a custom loader.
+Expected expect(std::span<const uint8_t> s, const LoaderRun* loader) {
     Expected e;
     if (s.size() < 6 || std::memcmp(s.data(), state::kMagic, 6) != 0) return e;
     s = s.subspan(6);
@@ -199,8 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& p : registry->All()) FUZZ_CHECK(p->Normalized() >= 0 && p->Normalized() <= 1);
 
     if (seenExactly) {
-        const std::optional<LoaderRun> model = withLoader ? std::optional<LoaderRun>(loader) : std::nullopt;
-        const Expected e = expect(seen, model);
+        const Expected e = expect(seen, withLoader ? &loader : nullptr);
         switch (e.kind) {
             case Expected::Fails:
                 FUZZ_CHECK(!st.ok() && !noLoader);
