@@ -2,7 +2,12 @@
 // only: the fuzzer's bytes pick the class (the test host's recording
 // processor with every capability, or the product's pitch shifter with its
 // engine library) and then each call and its arguments, in any order a
-// host could make them from one thread, up to the final release.
+// host could make them from one thread, up to the final release. The
+// recording processor's editor records what it is asked and, when asked,
+// calls back into its context (timers, resize requests, the dirty mark,
+// parameter gestures); views are driven through their tables too, timers
+// fire on the host's run loop or on the in-memory desktop's clock, and a
+// view may outlive the host's last reference to the component.
 //
 // Checked besides the sanitizers: no entry point lets an exception reach
 // its containment, no host object is released more often than it was
@@ -12,7 +17,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -23,11 +31,14 @@
 #include "plugins/tonewarp/product.h"
 #include "tessel/bridge/factory.h"
 #include "tessel/bridge/factory_classes.h"
+#include "tessel/ui/mac/services.h"
 #include "tessel/vst3/constants.h"
 #include "tessel/vst3/iids.h"
 #include "tests/fuzz/support/fuzz_check.h"
 #include "tests/fuzz/support/fuzz_input.h"
 #include "tests/fuzz/support/scripted_stream.h"
+#include "tests/support/mac/desktop.h"
+#include "tests/support/test_editor.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -51,7 +62,8 @@ class AllCapsProcessor final : public testhost::RecordingProcessor,
                                public caps::MidiMapper,
                                public caps::Programs,
                                public caps::EditorState,
-                               public caps::Observer {
+                               public caps::Observer,
+                               public testhost::caps::Editor {
 public:
     explicit AllCapsProcessor(Config c) : RecordingProcessor(std::move(c)) {
         assignments = {{0, 0, 7, 1, true}, {0, 0, 8, 4242, true}};
@@ -64,6 +76,9 @@ public:
     }
 };
 
+// What the next recording processor's editors are made by.
+testhost::EditorFactory nextEditors;
+
 class RecordingPlugin final : public bridge::Plugin {
 public:
     std::unique_ptr<bridge::Processor> CreateProcessor() override {
@@ -71,7 +86,9 @@ public:
         c.params = {{0, "Gain", 0.5}, {1, "Mix", 0.0}, {2, "Mode", 1, 0, 3, 3}};
         c.buses = testhost::StereoWithNoteBuses();
         c.maxPieces = 64;
-        return std::make_unique<AllCapsProcessor>(std::move(c));
+        auto p = std::make_unique<AllCapsProcessor>(std::move(c));
+        p->make = nextEditors;
+        return p;
     }
     plugin::Info GetInfo() override { return {"org.tessel.fuzz.recording", "Recording", "1.0", "Tessel", "Fx"}; }
 };
@@ -92,8 +109,14 @@ struct Session {
     testhost::ComponentHandler handler;
     testhost::HostApplication host;
     bool handlerSet = false;
+    std::shared_ptr<testhost::EditorRecord> editor = std::make_shared<testhost::EditorRecord>();
+    std::vector<IPlugView*> views;  // one reference each
+    testhost::PlugFrame frameWithLoop{true};
+    testhost::PlugFrame frame{false};
+    testhost::mac::Desktop& desktop;
+    std::vector<bridge::StopTimer> stops;
 
-    explicit Session(fuzz::Input& i, bool p) : in(i), product(p) {}
+    Session(fuzz::Input& i, bool p, testhost::mac::Desktop& d) : in(i), product(p), desktop(d) {}
 
     ParamID paramID() {
         static constexpr ParamID kIDs[] = {0, 1, 2, 100, 0xFFFFFFFFu, 12345};
@@ -408,15 +431,137 @@ struct Session {
         FUZZ_CHECK(handler.refCount() == (handlerSet ? 2u : 1u) && !handler.overReleased());
     }
 
+    // The editor's answers, and what it does inside Attach and Remove.
+    void configureEditor() {
+        testhost::EditorRecord& e = *editor;
+        static constexpr int32_t kSizes[] = {200, 1, 0, -1, 4096, std::numeric_limits<int32_t>::max(),
+                                             std::numeric_limits<int32_t>::min()};
+        e.initial = {kSizes[in.range<size_t>(0, std::size(kSizes) - 1)], kSizes[in.range<size_t>(0, 2)]};
+        if (in.range(0, 3) == 0) e.platforms = {};
+        if (in.range(0, 3) == 0) e.attachError = Error("cannot open");
+        if (in.range(0, 3) == 0) e.resizeError = Error("cannot resize");
+        if (in.range(0, 3) == 0) e.scaleError = Error("cannot scale");
+        e.handles = in.boolean();
+        const int constrain = in.range(0, 2);
+        e.constrain = [constrain](bridge::EditorSize s) {
+            if (constrain == 1) return bridge::EditorSize{std::clamp(s.Width, 100, 400), std::clamp(s.Height, 50, 200)};
+            if (constrain == 2) return bridge::EditorSize{-s.Width, s.Height / 2};
+            return s;
+        };
+        e.onAttach = [this](const bridge::EditorContext& c) { editorCalls(c, true); };
+        e.onRemove = [this](const bridge::EditorContext& c) { editorCalls(c, false); };
+    }
+
+    void editorCalls(const bridge::EditorContext& c, bool attaching) {
+        for (int k = in.range(0, 2); k > 0; --k) {
+            switch (in.range(0, 5)) {
+                case 0: {
+                    static constexpr int64_t kIntervals[] = {0, 1000, 1500000, 30000000, std::numeric_limits<int64_t>::max()};
+                    auto stop = c.StartTimer(std::chrono::nanoseconds(kIntervals[in.range<size_t>(0, 4)]), [] {});
+                    // Timers start only while the view attaches.
+                    if (!attaching) FUZZ_CHECK(!stop.ok());
+                    if (stop.ok()) stops.push_back(*stop);
+                    break;
+                }
+                case 1: (void)c.RequestResize({in.range(-1, 500), in.range(-1, 500)}); break;
+                case 2: (void)c.MarkDirty(); break;
+                case 3: (void)bridge::EditorParameters(c.Parameters).BeginEdit(paramID()); break;
+                case 4: (void)bridge::EditorParameters(c.Parameters).PerformEdit(paramID(), value()); break;
+                default: (void)bridge::EditorParameters(c.Parameters).EndEdit(paramID()); break;
+            }
+        }
+    }
+
+    IPlugView* someView() { return views.empty() ? nullptr : views[in.range<size_t>(0, views.size() - 1)]; }
+
     void createView() {
         static const char* kNames[] = {kEditorViewType, "Editor", "", nullptr};
         IPlugView* view = TESTHOST_CALL(controller, createView, kNames[in.range<size_t>(0, std::size(kNames) - 1)]);
-        if (view != nullptr) vst3::Release(view);
+        if (view == nullptr) return;
+        if (views.size() < 3) {
+            views.push_back(view);
+        } else {
+            vst3::Release(view);
+        }
+    }
+
+    // One call on a view; false when there is none.
+    bool viewCall() {
+        IPlugView* v = someView();
+        if (v == nullptr) return false;
+        static const char* kTypes[] = {"NSView", "X11EmbedWindowID", "HWND", "", nullptr};
+        const char* type = kTypes[in.range<size_t>(0, std::size(kTypes) - 1)];
+        ViewRect rect{in.integral<int32_t>(), in.integral<int32_t>(), in.integral<int32_t>(), in.integral<int32_t>()};
+        if (in.boolean()) rect = {0, 0, in.range(-10, 600), in.range(-10, 600)};
+        switch (in.range(0, 13)) {
+            case 0: TESTHOST_CALL(v, isPlatformTypeSupported, type); break;
+            case 1:
+            case 2: TESTHOST_CALL(v, attached, in.range(0, 7) == 0 ? nullptr : reinterpret_cast<void*>(0x1234), type); break;
+            case 3: TESTHOST_CALL(v, removed); break;
+            case 4: TESTHOST_CALL(v, onWheel, in.real32()); break;
+            case 5:
+                if (in.boolean()) {
+                    TESTHOST_CALL(v, onKeyDown, in.integral<char16>(), in.integral<int16_t>(), in.integral<int16_t>());
+                } else {
+                    TESTHOST_CALL(v, onKeyUp, in.integral<char16>(), in.integral<int16_t>(), in.integral<int16_t>());
+                }
+                break;
+            case 6: TESTHOST_CALL(v, getSize, in.range(0, 7) == 0 ? nullptr : &rect); break;
+            case 7: TESTHOST_CALL(v, onSize, in.range(0, 7) == 0 ? nullptr : &rect); break;
+            case 8: TESTHOST_CALL(v, onFocus, TBool(in.byte())); break;
+            case 9: {
+                testhost::PlugFrame& f = in.boolean() ? frameWithLoop : frame;
+                f.setResizeResult(in.boolean() ? kResultOk : kResultFalse);
+                // A host answers resizeView by calling onSize, sometimes.
+                if (in.boolean()) {
+                    f.setResizeHook([](IPlugView* view, const ViewRect& r) {
+                        ViewRect copy = r;
+                        TESTHOST_CALL(view, onSize, &copy);
+                    });
+                } else {
+                    f.setResizeHook(nullptr);
+                }
+                TESTHOST_CALL(v, setFrame, in.range(0, 3) == 0 ? nullptr : f.iface());
+                break;
+            }
+            case 10:
+                if (in.boolean()) {
+                    TESTHOST_CALL(v, canResize);
+                } else {
+                    TESTHOST_CALL(v, checkSizeConstraint, in.range(0, 7) == 0 ? nullptr : &rect);
+                }
+                break;
+            case 11: {
+                auto* scale = testhost::query<IPlugViewContentScaleSupport>(v, kIPlugViewContentScaleSupportIID);
+                if (scale == nullptr) break;
+                const float factors[] = {1.0f, 2.0f, 0.0f, -1.0f, NAN, INFINITY, in.real32()};
+                TESTHOST_CALL(scale, setContentScaleFactor, factors[in.range<size_t>(0, std::size(factors) - 1)]);
+                vst3::Release(scale);
+                break;
+            }
+            case 12:
+                // Time passes: the host's run loop and the desktop's clock.
+                if (testhost::RunLoop* loop = frameWithLoop.runLoop()) loop->fire();
+                desktop.advance(std::chrono::milliseconds(in.range(0, 100)));
+                break;
+            default: {
+                // The host lets go of a view, attached or not.
+                const size_t i = in.range<size_t>(0, views.size() - 1);
+                vst3::Release(views[i]);
+                views.erase(views.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        }
+        if (in.range(0, 7) == 0 && !stops.empty()) {
+            stops.back()();
+            stops.pop_back();
+        }
+        return true;
     }
 
     // One host call; false when it was the final release.
     bool step() {
-        switch (in.range(0, 17)) {
+        switch (in.range(0, 19)) {
             case 0: TESTHOST_CALL(component, initialize, in.boolean() ? host.unknown() : nullptr); break;
             case 1: TESTHOST_CALL(component, terminate); break;
             case 2: setupProcessing(); break;
@@ -433,6 +578,8 @@ struct Session {
             case 13: busCall(); break;
             case 14: otherFaces(); break;
             case 15: TESTHOST_CALL(controller, initialize, in.boolean() ? host.unknown() : nullptr); break;
+            case 17:
+            case 18: viewCall(); break;
             case 16:
                 if (in.boolean()) {
                     TESTHOST_CALL(controller, addRef);
@@ -473,7 +620,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     const bool product = in.boolean();
-    Session s(in, product);
+    testhost::mac::Desktop desktop;
+    ui::mac::ScopedServices services(desktop);
+    Session s(in, product, desktop);
+    s.configureEditor();
+    switch (in.range(0, 2)) {
+        case 0: nextEditors = testhost::editorOf<>(s.editor); break;
+        case 1: nextEditors = testhost::editorOf<testhost::ecaps::Input, testhost::ecaps::Resizable, testhost::ecaps::Scalable>(s.editor); break;
+        default: nextEditors = nullptr; break;
+    }
 
     IPluginFactory* factory = bridge::acquireFactory();
     const bridge::factoryClass* cls = classFor(product);
@@ -481,6 +636,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     void* obj = nullptr;
     FUZZ_CHECK(TESTHOST_CALL(factory, createInstance, iidArg(cls->cid), iidArg(kIComponentIID), &obj) == kResultOk);
     TESTHOST_CALL(factory, release);
+    nextEditors = nullptr;
     s.component = static_cast<IComponent*>(obj);
     s.audio = testhost::query<IAudioProcessor>(obj, kIAudioProcessorIID);
     s.controller = testhost::query<IEditController>(obj, kIEditControllerIID);
@@ -489,13 +645,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vst3::Release(s.audio);
     vst3::Release(s.controller);
 
-    for (int calls = 0; calls < 64 && !in.empty(); ++calls) {
+    int calls = 0;
+    for (; calls < 64 && !in.empty(); ++calls) {
         if (!s.step()) break;
     }
     s.values();
     while (s.extraRefs-- > 0) TESTHOST_CALL(s.controller, release);
-    FUZZ_CHECK(TESTHOST_CALL(s.component, release) == 0);
-    // The final release gave the handler back.
+    const uint32_t left = TESTHOST_CALL(s.component, release);
+    FUZZ_CHECK(left == s.views.size());  // each view holds one reference
+
+    // The host may go on with its views after letting go of the component.
+    for (; calls < 96 && !in.empty() && s.viewCall(); ++calls) {
+    }
+    for (IPlugView* v : s.views) vst3::Release(v);
+    s.views.clear();
+
+    // Everything the instance was given is given back.
+    FUZZ_CHECK(s.editor->alive == 0);
     FUZZ_CHECK(s.handler.refCount() == 1 && !s.handler.overReleased());
+    for (testhost::PlugFrame* f : {&s.frame, &s.frameWithLoop}) FUZZ_CHECK(f->refCount() == 1 && !f->overReleased());
+    if (testhost::RunLoop* loop = s.frameWithLoop.runLoop()) FUZZ_CHECK(loop->timerCount() == 0);
+    // A timer's stop outlives its view harmlessly.
+    for (auto& stop : s.stops) stop();
+    FUZZ_CHECK(desktop.runningTimers() == 0);
+    FUZZ_CHECK(desktop.problems().empty());
     return 0;
 }
