@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a Release build with g++, then the
 # whole suite under AddressSanitizer and UndefinedBehaviorSanitizer with
-# clang++, then again under ThreadSanitizer.
+# clang++, then again under ThreadSanitizer, then a short run of every fuzz
+# target (TESSEL_FUZZ_SECONDS each, default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -34,3 +35,6 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSEL_SANITIZE=thread -DTESSEL_BUILD_BENCH=OFF
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -LE long
+
+echo "== Fuzzing (clang++, libFuzzer)"
+FUZZ_JOBS="$jobs" bash scripts/fuzz.sh "${TESSEL_FUZZ_SECONDS:-20}"
