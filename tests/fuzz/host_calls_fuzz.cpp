@@ -578,8 +578,6 @@ struct Session {
             case 13: busCall(); break;
             case 14: otherFaces(); break;
             case 15: TESTHOST_CALL(controller, initialize, in.boolean() ? host.unknown() : nullptr); break;
-            case 17:
-            case 18: viewCall(); break;
             case 16:
                 if (in.boolean()) {
                     TESTHOST_CALL(controller, addRef);
@@ -589,6 +587,8 @@ struct Session {
                     --extraRefs;
                 }
                 break;
+            case 17:
+            case 18: viewCall(); break;
             default: return false;  // the final release, whatever was left open
         }
         return true;
