@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-all=(state_load read_all param_text host_calls engine render_options)
+all=(state_load read_all param_text host_calls engine render_input)
 targets=("${@:-${all[@]}}")
 jobs=${FUZZ_JOBS:-1}
 build=build/fuzz
@@ -25,7 +25,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSEL_SANITIZE="address;undefined" -DTESSEL_FUZZ=ON -DTESSEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz-targets
 
-export ASAN_OPTIONS=detect_leaks=1
+# As in test-all.sh: the engine's dynamic TLS block misleads LeakSanitizer.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/logs"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -76,6 +77,15 @@ vst3::tresult readEvent(vst3::IEventList* l, int32_t index, vst3::Event* e) {
 void addEvent(vst3::IEventList* l, vst3::Event* e) {
     if (l->vtbl == nullptr || l->vtbl->addEvent == nullptr) return;
     l->vtbl->addEvent(l, e);
+}
+
+// A host's sample position moved on to a later piece of its block. A
+// position the host gives near the end of the range stays at its end
+// instead of overflowing.
+int64_t advanced(int64_t position, int32_t by) {
+    int64_t out = 0;
+    if (__builtin_add_overflow(position, int64_t(by), &out)) return by > 0 ? INT64_MAX : INT64_MIN;
+    return out;
 }
 
 void clearBusRecords(std::vector<process::BusBuffers>& records) {
@@ -525,8 +535,8 @@ void AudioBridge::processChunk(State& s, vst3::IEventList* out, int32_t start, i
     const process::TransportInfo block = ctx.Transport;
     process::TransportInfo& t = ctx.Transport;
     if (start > 0 && t.IsPlaying) {
-        t.ProjectTimeSamples += start;
-        if (t.HasContinuousTime) t.ContinuousTimeSamples += start;
+        t.ProjectTimeSamples = advanced(t.ProjectTimeSamples, start);
+        if (t.HasContinuousTime) t.ContinuousTimeSamples = advanced(t.ContinuousTimeSamples, start);
         const double samplesPerBeat = t.HasTempo && t.Tempo > 0 ? 60.0 / t.Tempo * ctx.SampleRate : 0.0;
         if (t.HasMusicalTime && samplesPerBeat > 0) t.ProjectTimeMusic += double(start) / samplesPerBeat;
     }

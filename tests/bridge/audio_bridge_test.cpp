@@ -359,6 +359,24 @@ TEST(AudioTransport, EachPieceAdjustedFromTheBlockValues) {
     EXPECT_EQ(rig.audio.CurrentContext()->Transport.ProjectTimeSamples, 96000);
 }
 
+// Positions at the end of the host's range stay there in later pieces.
+TEST(AudioTransport, PositionsNearTheEndOfTheRangeDoNotOverflow) {
+    Rig<> rig;
+    rig.start(48000, 512);
+    ProcessBlock block(ProcessBlock::Config{{2}, {2}, 512});
+    block.setNumSamples(512);
+    block.setPlaying(120, 4.0, INT64_MAX - 100);
+    block.context().state |= v::kContTimeValid;
+    block.context().continousTimeSamples = INT64_MAX;
+    addChanges(block, {{kGain, 300, 0.5}});
+    ASSERT_TRUE(rig.process(block).ok());
+    const auto& p = rig.proc->pieces();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[1].transport.ProjectTimeSamples, INT64_MAX);
+    EXPECT_EQ(p[1].transport.ContinuousTimeSamples, INT64_MAX);
+    EXPECT_EQ(rig.audio.CurrentContext()->Transport.ProjectTimeSamples, INT64_MAX - 100);
+}
+
 struct TransportCase {
     const char* name;
     uint32_t state;

@@ -114,9 +114,20 @@ struct Session {
     testhost::PlugFrame frameWithLoop{true};
     testhost::PlugFrame frame{false};
     testhost::mac::Desktop& desktop;
+    // The host's window, and a view of its own outside any window: what an
+    // NSView host attaches editors to.
+    testhost::mac::m::Id window;
+    testhost::mac::m::Id parent;
+    testhost::mac::m::Id looseParent;
     std::vector<bridge::StopTimer> stops;
 
-    Session(fuzz::Input& i, bool p, testhost::mac::Desktop& d) : in(i), product(p), desktop(d) {}
+    Session(fuzz::Input& i, bool p, testhost::mac::Desktop& d)
+        : in(i),
+          product(p),
+          desktop(d),
+          window(d.newWindow({400, 300})),
+          parent(d.contentView(window)),
+          looseParent(d.newView({{0, 0}, {200, 200}})) {}
 
     ParamID paramID() {
         static constexpr ParamID kIDs[] = {0, 1, 2, 100, 0xFFFFFFFFu, 12345};
@@ -472,6 +483,37 @@ struct Session {
         }
     }
 
+    // The user at an attached editor: AppKit's events on whatever views the
+    // editor put into the host's views.
+    void userInput() {
+        namespace mac = testhost::mac;
+        std::vector<mac::m::Id> targets;
+        for (mac::m::Id root : {parent, looseParent}) {
+            for (mac::m::Id v : desktop.subviews(root)) {
+                targets.push_back(v);
+                for (mac::m::Id inner : desktop.subviews(v)) targets.push_back(inner);
+            }
+        }
+        if (targets.empty()) return;
+        mac::m::Id target = targets[in.range<size_t>(0, targets.size() - 1)];
+        const mac::m::Point at{in.unit(-20, 420), in.unit(-20, 320)};
+        const unsigned long flags = in.boolean() ? in.integral<uint32_t>() : 0;
+        switch (in.range(0, 7)) {
+            case 0: desktop.send(target, "mouseDown:", desktop.mouse(mac::LeftMouseDown, at, 0, in.range(1, 2), flags)); break;
+            case 1: desktop.send(target, "mouseDragged:", desktop.mouse(mac::LeftMouseDragged, at, 0, 1, flags)); break;
+            case 2: desktop.send(target, "mouseUp:", desktop.mouse(mac::LeftMouseUp, at, 0, 1, flags)); break;
+            case 3: desktop.send(target, "rightMouseDown:", desktop.mouse(mac::RightMouseDown, at, 1, 1, flags)); break;
+            case 4: desktop.send(target, "scrollWheel:", desktop.scroll(at, in.unit(-50, 50), in.unit(-50, 50), flags)); break;
+            case 5:
+                desktop.send(target, in.boolean() ? "keyDown:" : "keyUp:",
+                             desktop.key(in.boolean() ? mac::KeyDown : mac::KeyUp, in.integral<uint16_t>(),
+                                         in.boolean() ? std::optional<std::string>(in.text(4)) : std::nullopt, flags));
+                break;
+            case 6: desktop.setBackingScale(window, in.boolean() ? 2.0 : 1.0); break;
+            default: desktop.drawRect(target); break;
+        }
+    }
+
     IPlugView* someView() { return views.empty() ? nullptr : views[in.range<size_t>(0, views.size() - 1)]; }
 
     void createView() {
@@ -493,10 +535,14 @@ struct Session {
         const char* type = kTypes[in.range<size_t>(0, std::size(kTypes) - 1)];
         ViewRect rect{in.integral<int32_t>(), in.integral<int32_t>(), in.integral<int32_t>(), in.integral<int32_t>()};
         if (in.boolean()) rect = {0, 0, in.range(-10, 600), in.range(-10, 600)};
-        switch (in.range(0, 13)) {
+        switch (in.range(0, 14)) {
             case 0: TESTHOST_CALL(v, isPlatformTypeSupported, type); break;
             case 1:
-            case 2: TESTHOST_CALL(v, attached, in.range(0, 7) == 0 ? nullptr : reinterpret_cast<void*>(0x1234), type); break;
+            case 2: {
+                void* where = in.range(0, 7) == 0 ? nullptr : in.range(0, 3) == 0 ? looseParent : parent;
+                TESTHOST_CALL(v, attached, where, type);
+                break;
+            }
             case 3: TESTHOST_CALL(v, removed); break;
             case 4: TESTHOST_CALL(v, onWheel, in.real32()); break;
             case 5:
@@ -544,6 +590,7 @@ struct Session {
                 if (testhost::RunLoop* loop = frameWithLoop.runLoop()) loop->fire();
                 desktop.advance(std::chrono::milliseconds(in.range(0, 100)));
                 break;
+            case 13: userInput(); break;
             default: {
                 // The host lets go of a view, attached or not.
                 const size_t i = in.range<size_t>(0, views.size() - 1);
@@ -668,6 +715,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A timer's stop outlives its view harmlessly.
     for (auto& stop : s.stops) stop();
     FUZZ_CHECK(desktop.runningTimers() == 0);
-    FUZZ_CHECK(desktop.problems().empty());
+    const std::vector<std::string> problems = desktop.problems();
+    for (const std::string& p : problems) std::fprintf(stderr, "desktop: %s\n", p.c_str());
+    FUZZ_CHECK(problems.empty());
     return 0;
 }
