@@ -2,27 +2,30 @@
 // only: the fuzzer's bytes pick the class (the test host's recording
 // processor with every capability, or the product's pitch shifter with its
 // engine library) and then each call and its arguments, in any order a
-// host could make them from one thread, up to the final release. The
+// host could make them from one thread, up to the final release. Views
+// are driven through their tables too: the product's own editor attaches
+// to the in-memory desktop's views and gets the user's events there; the
 // recording processor's editor records what it is asked and, when asked,
 // calls back into its context (timers, resize requests, the dirty mark,
-// parameter gestures); views are driven through their tables too, timers
-// fire on the host's run loop or on the in-memory desktop's clock, and a
-// view may outlive the host's last reference to the component.
+// parameter gestures). Timers fire on the host's run loop or on the
+// desktop's clock, and a view may outlive the host's last reference to the
+// component.
 //
 // Checked besides the sanitizers: no entry point lets an exception reach
 // its containment, no host object is released more often than it was
 // referenced or kept after the call that got it, saved state loads back,
-// parameter values stay in 0..1, and the product's output of tame input is
-// finite.
+// parameter values stay in 0..1, the product's output of tame input is
+// finite, and the desktop sees no misuse (unknown objects, leaks, timers
+// left running).
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <limits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,7 +111,6 @@ struct Session {
     int extraRefs = 0;
     testhost::ComponentHandler handler;
     testhost::HostApplication host;
-    bool handlerSet = false;
     std::shared_ptr<testhost::EditorRecord> editor = std::make_shared<testhost::EditorRecord>();
     std::vector<IPlugView*> views;  // one reference each
     testhost::PlugFrame frameWithLoop{true};
@@ -437,7 +439,7 @@ struct Session {
         handler.setOfferHandler2(in.boolean());
         handler.setResult(testhost::HandlerMethod(in.range<size_t>(0, testhost::kHandlerMethodCount - 1)),
                           in.boolean() ? kResultOk : kResultFalse);
-        handlerSet = in.range(0, 3) != 0;
+        const bool handlerSet = in.range(0, 3) != 0;
         FUZZ_CHECK(TESTHOST_CALL(controller, setComponentHandler, handlerSet ? handler.handler() : nullptr) == kResultOk);
         FUZZ_CHECK(handler.refCount() == (handlerSet ? 2u : 1u) && !handler.overReleased());
     }
