@@ -656,6 +656,9 @@ const bridge::factoryClass* classFor(bool product) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::TrapContainedPanics();
     setenv("TESSEL_PITCH_LIBRARY", FUZZ_ENGINE_LIBRARY, 0);
+    // No X server: an editor asked for X11EmbedWindowID is refused as in a
+    // host without a display, instead of each input talking to a server.
+    unsetenv("DISPLAY");
     // Held for the whole run: the product opens and closes the library with
     // every stream, and unloading it would drop its coverage counters.
     if (dlopen(std::getenv("TESSEL_PITCH_LIBRARY"), RTLD_NOW | RTLD_LOCAL) == nullptr) {
