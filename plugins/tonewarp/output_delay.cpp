@@ -9,7 +9,16 @@ namespace {
 
 // Plain loops the compiler turns into vector shuffles; where the loader can
 // choose (Linux), also in an AVX2 form, which halves their instructions.
-#if defined(__x86_64__) && defined(__linux__)
+// Not under ThreadSanitizer: the loader runs the form's resolver before the
+// sanitizer's runtime is set up, and its instrumented entry crashes there.
+#if defined(__SANITIZE_THREAD__)
+#define TONEWARP_NO_IFUNC
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TONEWARP_NO_IFUNC
+#endif
+#endif
+#if defined(__x86_64__) && defined(__linux__) && !defined(TONEWARP_NO_IFUNC)
 #define TONEWARP_SHUFFLE_FORMS __attribute__((target_clones("avx2", "default")))
 #else
 #define TONEWARP_SHUFFLE_FORMS
