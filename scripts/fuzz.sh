@@ -41,7 +41,9 @@ run() {
   "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=4096 \
     -len_control=0 -print_final_stats=1 -artifact_prefix="$findings/" "${dirs[@]}" >"$log" 2>&1 || status=$?
   local found
-  found=$(find "$findings" -type f | head -n 1)
+  # Slow units are noted by libFuzzer, but only crashes, leaks, timeouts
+  # and running out of memory are findings.
+  found=$(find "$findings" -type f ! -name 'slow-unit-*' | head -n 1)
   if [ "$status" -ne 0 ] || [ -n "$found" ]; then
     echo "fuzz: $t found a fault (exit $status); input saved as ${found:-<none>}; log $log"
     grep -m 1 -E 'ERROR|runtime error|fuzz check failed|panic in' "$log" || tail -n 20 "$log"

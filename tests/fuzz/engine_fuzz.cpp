@@ -8,6 +8,7 @@
 //
 // Input: the extension mask, create arguments, then calls.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -43,8 +44,28 @@ struct Stream {
     bool tame = true;      // every input so far within [-1, 1]
     int32_t expected[6] = {1, 32, 0, 0, 0, 8};
 
+    uint32_t rate = 0;
+    double work = 0;       // correlation products of the frames processed so far
+
     ~Stream() { tessel_pitch_destroy(h); }
+
+    // The full search's cost of one more frame: it correlates the overlap
+    // at every offset of the seek window once a sequence, so long windows
+    // and overlaps at high rates cost thousands of times the defaults.
+    double costPerFrame() const {
+        const double perMs = rate / 1000.0;
+        const double seek = perMs * (expected[4] > 0 ? expected[4] : 25);
+        const double overlap = perMs * expected[5];
+        const double sequence = perMs * (expected[3] > 0 ? expected[3] : 50);
+        return seek * overlap * channels / std::max(sequence - overlap, perMs);
+    }
 };
+
+// Correlation products one input may ask for: the settings the engine
+// accepts make some streams too slow to fuzz whole (tens of seconds an
+// input under the sanitizers), which would read as hangs. Streams with
+// the default settings stay far below it.
+constexpr double kWorkBudget = 4e9;
 
 float ratioFrom(fuzz::Input& in) {
     switch (in.range(0, 5)) {
@@ -76,6 +97,10 @@ void process(fuzz::Input& in, Stream& s) {
     s.tame = s.tame && tame;
 
     const bool null = in.range(0, 15) == 0;
+    if (frames <= s.maxFrames) {
+        s.work += double(frames) * s.costPerFrame();
+        if (s.work > kWorkBudget) return;
+    }
     const int32_t r = tessel_pitch_process(s.h, null ? nullptr : buf.get(), frames);
     if (null || frames > s.maxFrames || s.poisoned) {
         FUZZ_CHECK(r == -1);
@@ -166,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s.h == nullptr) return 0;
     s.channels = channels;
     s.maxFrames = maxFrames;
+    s.rate = rate;
 
     for (int calls = 0; calls < 64 && !in.empty(); ++calls) call(in, s);
     pitchengine::maskExtensions(0);
