@@ -7,37 +7,56 @@ namespace tonewarp {
 
 namespace {
 
-// Plain loops the compiler turns into vector shuffles; where the loader can
-// choose (Linux), also in an AVX2 form, which halves their instructions.
-// Not under ThreadSanitizer: the loader runs the form's resolver before the
-// sanitizer's runtime is set up, and its instrumented entry crashes there.
-#if defined(__SANITIZE_THREAD__)
-#define TONEWARP_NO_IFUNC
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TONEWARP_NO_IFUNC
-#endif
-#endif
-#if defined(__x86_64__) && defined(__linux__) && !defined(TONEWARP_NO_IFUNC)
-#define TONEWARP_SHUFFLE_FORMS __attribute__((target_clones("avx2", "default")))
-#else
-#define TONEWARP_SHUFFLE_FORMS
-#endif
-
-TONEWARP_SHUFFLE_FORMS void deinterleave(const float* __restrict from, float* __restrict left, float* __restrict right, size_t frames) {
+// Plain loops the compiler turns into vector shuffles, inlined once into a
+// baseline form and once into an AVX2 form (half the instructions), which
+// is chosen when the module loads.
+[[gnu::always_inline]] inline void deinterleaveLoop(const float* __restrict from, float* __restrict left,
+                                                    float* __restrict right, size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         left[i] = from[2 * i];
         right[i] = from[2 * i + 1];
     }
 }
 
-}  // namespace
-
-TONEWARP_SHUFFLE_FORMS void Interleave(const float* __restrict left, const float* __restrict right, float* __restrict to, size_t frames) {
+[[gnu::always_inline]] inline void interleaveLoop(const float* __restrict left, const float* __restrict right,
+                                                  float* __restrict to, size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         to[2 * i] = left[i];
         to[2 * i + 1] = right[i];
     }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void deinterleaveAvx2(const float* from, float* left, float* right, size_t frames) {
+    deinterleaveLoop(from, left, right, frames);
+}
+
+[[gnu::target("avx2")]] void interleaveAvx2(const float* left, const float* right, float* to, size_t frames) {
+    interleaveLoop(left, right, to, frames);
+}
+
+bool detectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool kAvx2 = detectAvx2();
+#endif
+
+void deinterleave(const float* from, float* left, float* right, size_t frames) {
+#if defined(__x86_64__)
+    if (kAvx2) return deinterleaveAvx2(from, left, right, frames);
+#endif
+    deinterleaveLoop(from, left, right, frames);
+}
+
+}  // namespace
+
+void Interleave(const float* left, const float* right, float* to, size_t frames) {
+#if defined(__x86_64__)
+    if (kAvx2) return interleaveAvx2(left, right, to, frames);
+#endif
+    interleaveLoop(left, right, to, frames);
 }
 
 void OutputDelay::Reset(int32_t primed, int32_t maxBlock) {
