@@ -200,6 +200,9 @@ TEST_F(FakeModule, MalformedAutomationFilesNameTheLine) {
         {"0 1\n0.5 five\n", file + ":2: expected semitones from -12 to 12, got \"five\""},
         {"# only a comment\n\n", file + ": expected lines of \"seconds semitones\", found none"},
         {"0 1\n2 3\n1 4\n", file + ":3: expected seconds of at least 2 (the line before), got \"1\""},
+        // Numbers read alike in every locale, and what is echoed stays on one line.
+        {"0,5 1\n", file + ":1: expected seconds from 0 to 1e+07, got \"0,5\""},
+        {"0 1\n1\x01 2\n", file + ":2: expected seconds from 0 to 1e+07, got \"1\\x01\""},
     };
     for (const Case& c : cases) {
         std::FILE* f = std::fopen(file.c_str(), "w");

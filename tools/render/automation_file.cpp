@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "tessel/base/format.h"
 #include "tools/render/failure.h"
 #include "tools/render/options.h"
 
@@ -18,12 +18,7 @@ namespace {
 
 constexpr double kMaxSeconds = 1e7;
 
-bool Number(const std::string& word, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(word.c_str(), &end);
-    return !word.empty() && end == word.c_str() + word.size() && errno != ERANGE && std::isfinite(value);
-}
+bool Number(const std::string& word, double& value) { return ReadNumber(word, value) && std::isfinite(value); }
 
 }  // namespace
 
@@ -40,23 +35,23 @@ std::vector<Breakpoint> ParseAutomation(std::string_view text, std::string_view 
         if (w.empty()) continue;
         const bool step = w[0] == "step";
         if (w.size() != (step ? 3u : 2u)) {
-            throw Failure(fmt::format("{}:{}: expected \"seconds semitones\" or \"step seconds semitones\", got \"{}\"",
-                                      name, number, line));
+            throw Failure(fmt::format("{}:{}: expected \"seconds semitones\" or \"step seconds semitones\", got {}", name,
+                                      number, tessel::Quote(line)));
         }
         const std::string& secondsText = w[step ? 1 : 0];
         const std::string& semitonesText = w[step ? 2 : 1];
         double seconds = 0, semitones = 0;
         if (!Number(secondsText, seconds) || seconds < 0 || seconds > kMaxSeconds) {
-            throw Failure(fmt::format("{}:{}: expected seconds from 0 to {:g}, got \"{}\"", name, number, kMaxSeconds,
-                                      secondsText));
+            throw Failure(fmt::format("{}:{}: expected seconds from 0 to {:g}, got {}", name, number, kMaxSeconds,
+                                      tessel::Quote(secondsText)));
         }
         if (!Number(semitonesText, semitones) || semitones < kMinSemitones || semitones > kMaxSemitones) {
-            throw Failure(fmt::format("{}:{}: expected semitones from -12 to 12, got \"{}\"", name, number,
-                                      semitonesText));
+            throw Failure(fmt::format("{}:{}: expected semitones from -12 to 12, got {}", name, number,
+                                      tessel::Quote(semitonesText)));
         }
         if (!points.empty() && seconds < previous) {
-            throw Failure(fmt::format("{}:{}: expected seconds of at least {} (the line before), got \"{}\"", name,
-                                      number, previous, secondsText));
+            throw Failure(fmt::format("{}:{}: expected seconds of at least {} (the line before), got {}", name,
+                                      number, previous, tessel::Quote(secondsText)));
         }
         previous = seconds;
         points.push_back(Breakpoint{static_cast<int64_t>(std::llround(seconds * sampleRate)), semitones, step});

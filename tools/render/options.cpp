@@ -13,8 +13,6 @@ namespace transpona::render {
 
 namespace {
 
-// The whole text as a number, read the same in every locale (strtod would
-// follow the process locale's decimal separator); a leading '+' is allowed.
 template <typename T>
 bool readNumber(std::string_view text, T& v) {
     if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
@@ -24,6 +22,8 @@ bool readNumber(std::string_view text, T& v) {
 }
 
 }  // namespace
+
+bool ReadNumber(std::string_view text, double& v) { return readNumber(text, v); }
 
 // Usage errors echo what the user typed quoted with escapes, so that each
 // stays one line whatever the argument holds.

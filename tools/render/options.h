@@ -32,6 +32,11 @@ struct Options {
 // Parses the arguments after the program name; throws UsageError.
 Options ParseOptions(const std::vector<std::string>& args);
 
+// The whole text as a decimal number, read the same in every locale
+// (strtod would follow the process locale's decimal separator); a leading
+// '+' is allowed.
+bool ReadNumber(std::string_view text, double& v);
+
 // A shift in semitones: a finite decimal number in -12..12.
 double ParseSemitones(std::string_view text, std::string_view option);
 
