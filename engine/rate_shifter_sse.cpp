@@ -6,6 +6,12 @@ namespace pitchengine {
 namespace {
 
 constexpr uint32_t kRunFrames = 256;
+// Outputs stepped one by one at the start of a planned stretch, and the
+// longest cycle looked for in them.
+constexpr uint32_t kProbeFrames = 8;
+constexpr uint32_t kMaxPeriod = 4;
+// A multiple of every period up to kMaxPeriod.
+constexpr uint32_t kPatternFrames = 12;
 
 // One run of outputs: each one's phase (the weight of the later source frame)
 // and its earlier source frame.
@@ -36,27 +42,77 @@ uint32_t planRun(float& phase, uint32_t& used, float rate, uint32_t frames, Run&
     const float step2 = rate >= 1.0f ? rate - 2.0f : step1;
     float top = phase;
     uint32_t u = used;
+    auto output = [&] {
+      float step = step0;
+      float whole = 0.0f;
+      if (top > 2.0f) {
+        step = step2;
+        whole = 2.0f;
+        u += 2;
+      } else if (top > 1.0f) {
+        step = step1;
+        whole = 1.0f;
+        u += 1;
+      }
+      run.weight[n] = top - whole;
+      run.frame[n] = u;
+      top += step;
+      ++n;
+    };
     while (n < kRunFrames) {
       // Outputs that cannot reach the last frame: each passes at most two.
       uint32_t safe = (last - u - 1) / 2;
       if (safe == 0) break;
       if (safe > kRunFrames - n) safe = kRunFrames - n;
-      for (const uint32_t end = n + safe; n < end; ++n) {
-        float step = step0;
-        float whole = 0.0f;
-        if (top > 2.0f) {
-          step = step2;
-          whole = 2.0f;
-          u += 2;
-        } else if (top > 1.0f) {
-          step = step1;
-          whole = 1.0f;
-          u += 1;
-        }
-        run.weight[n] = top - whole;
-        run.frame[n] = u;
-        top += step;
+      const uint32_t end = n + safe;
+      // The next output depends on the top alone, so once the top comes
+      // back to a value it had, the outputs since then repeat, each period
+      // passing the same number of frames. Rates of exactly 1/2, 1 and 2
+      // (an octave either way, or none) settle into such a cycle within a
+      // few outputs; the others run the loop to the end.
+      const uint32_t first = n;
+      float seen[kProbeFrames];
+      while (n < end && n - first < kProbeFrames) {
+        seen[n - first] = top;
+        output();
       }
+      uint32_t period = 1;
+      while (period <= kMaxPeriod && !(n < end && seen[kProbeFrames - period] == top)) ++period;
+      if (period > kMaxPeriod) {
+        while (n < end) output();
+        continue;
+      }
+      const uint32_t cycle = n - period;
+      const uint32_t passed = u - run.frame[cycle - 1];
+      const uint32_t repeats = end - n;
+      // The cycle written out to a whole pattern, so that the copies below
+      // are plain stores.
+      float weight[kPatternFrames];
+      uint32_t frame[kPatternFrames];
+      for (uint32_t i = 0, j = 0, add = passed; i < kPatternFrames; ++i) {
+        weight[i] = run.weight[cycle + j];
+        frame[i] = run.frame[cycle + j] + add;
+        if (++j == period) {
+          j = 0;
+          add += passed;
+        }
+      }
+      const uint32_t patternPasses = kPatternFrames / period * passed;
+      uint32_t m = 0;
+      for (uint32_t add = 0; m + kPatternFrames <= repeats; m += kPatternFrames, add += patternPasses) {
+        for (uint32_t i = 0; i < kPatternFrames; ++i) {
+          run.weight[n + m + i] = weight[i];
+          run.frame[n + m + i] = frame[i] + add;
+        }
+      }
+      const uint32_t add = m / kPatternFrames * patternPasses;
+      for (uint32_t i = 0; m < repeats; ++i, ++m) {
+        run.weight[n + m] = weight[i];
+        run.frame[n + m] = frame[i] + add;
+      }
+      n = end;
+      u = run.frame[end - 1];
+      top = seen[kProbeFrames - period + repeats % period];
     }
     phase = top;
     used = u;
