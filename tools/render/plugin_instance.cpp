@@ -17,16 +17,6 @@ namespace {
 
 std::string Field(const char8* text, size_t n) { return std::string(text, strnlen(text, n)); }
 
-// IPluginFactory2: the factory's seven slots, then getClassInfo2.
-struct IPluginFactory2Vtbl {
-    IPluginFactoryVtbl base;
-    tresult (*getClassInfo2)(void* self, int32 index, PClassInfo2* info);
-};
-struct IPluginFactory2 {
-    const IPluginFactory2Vtbl* vtbl;
-};
-static_assert(offsetof(IPluginFactory2Vtbl, getClassInfo2) == 8 * 7, "IPluginFactory2::getClassInfo2 slot");
-
 }  // namespace
 
 std::string CidHex(const char8* cid) {
